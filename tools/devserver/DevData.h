@@ -1,8 +1,7 @@
 #pragma once
 
-#include "AppJson.h"
-#include "Draft.h"
-#include "Result.h"
+#include "DevResult.h"
+#include "WireFormat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,12 +25,12 @@ struct DevData {
 
     QMap<QString, QJsonObject> members;
     QMap<QString, QString> tokens;
-    QMap<QString, QMap<QUuid, Draft>> drafts;
+    QMap<QString, QMap<QUuid, DraftRecord>> drafts;
     QJsonArray posts;
     QJsonArray feedback;
 
     [[nodiscard]] QJsonObject toJson() const;
-    [[nodiscard]] static Result<DevData> fromJson(const JsonReader &json);
+    [[nodiscard]] static DevResult<DevData> fromJson(const WireObject &json);
 
     [[nodiscard]] static QString tokenDigest(const QString &accessToken);
     [[nodiscard]] std::optional<QString> memberForToken(const QString &accessToken) const;

@@ -45,12 +45,11 @@ DevServer::DevServer(QObject *parent)
         });
 }
 
-Result<quint16> DevServer::listen(quint16 port)
+DevResult<quint16> DevServer::listen(quint16 port)
 {
     m_tcp = new QTcpServer(this);
     if (!m_tcp->listen(QHostAddress::LocalHost, port)) {
-        return fail(Error::transport(
-            u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(m_tcp->errorString())));
+        return failure(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(m_tcp->errorString()));
     }
     m_http.bind(m_tcp);
     return m_tcp->serverPort();

@@ -3,7 +3,7 @@
 #include "DevReply.h"
 #include "DevRequest.h"
 #include "DevResponse.h"
-#include "Result.h"
+#include "DevResult.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -32,7 +32,7 @@ public:
     explicit DevServer(QObject *parent = nullptr);
 
     // Listens on 127.0.0.1; port 0 lets the system choose. Returns the port listened on.
-    [[nodiscard]] Result<quint16> listen(quint16 port);
+    [[nodiscard]] DevResult<quint16> listen(quint16 port);
     // "http://127.0.0.1:<port>" once listening.
     [[nodiscard]] QUrl origin() const;
 

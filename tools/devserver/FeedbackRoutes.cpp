@@ -2,6 +2,7 @@
 
 #include "ApiErrors.h"
 #include "DevServer.h"
+#include "WireFormat.h"
 
 #include <QDateTime>
 
@@ -11,38 +12,37 @@ namespace {
 
 // A feedback record as stored: the body's texts (title and message trimmed) and each
 // attachment with its decoded size.
-Result<QJsonObject> feedbackRecord(const JsonReader &json)
+DevResult<QJsonObject> feedbackRecord(const WireObject &json)
 {
     QJsonObject record{
-        {u"id"_s, AppJson::encodeUuid(QUuid::createUuid())},
-        {u"receivedAt"_s, AppJson::encodeDate(QDateTime::currentDateTimeUtc())},
+        {u"id"_s, Wire::writeId(QUuid::createUuid())},
+        {u"receivedAt"_s, Wire::writeDate(QDateTime::currentDateTimeUtc())},
     };
-    for (const auto key : {"name"_L1, "linkedInId"_L1, "email"_L1, "title"_L1, "message"_L1}) {
+    for (const QString &key : {u"name"_s, u"linkedInId"_s, u"email"_s, u"title"_s, u"message"_s}) {
         auto text = json.string(key);
         if (!text)
-            return fail(text.error());
+            return failure(text.error());
         record.insert(key, text->trimmed());
     }
 
     auto attachments = json.array(u"attachments"_s);
     if (!attachments)
-        return fail(attachments.error());
+        return failure(attachments.error());
     QJsonArray stored;
     for (qsizetype i = 0; i < attachments->size(); ++i) {
         auto attachment = json.element(u"attachments"_s, *attachments, i);
         if (!attachment)
-            return fail(attachment.error());
+            return failure(attachment.error());
         auto filename = attachment->string(u"filename"_s);
         if (!filename)
-            return fail(filename.error());
+            return failure(filename.error());
         auto content = attachment->string(u"content"_s);
         if (!content)
-            return fail(content.error());
+            return failure(content.error());
         const auto decoded = QByteArray::fromBase64Encoding(
             content->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            return fail(
-                Error::decoding(u"\"%1\" is not base64"_s.arg(attachment->pathOf(u"content"_s))));
+            return failure(u"\"%1\" is not base64"_s.arg(attachment->pathOf(u"content"_s)));
         stored.append(QJsonObject{{u"filename"_s, *filename},
                                   {u"size"_s, decoded.decoded.size()},
                                   {u"content"_s, *content}});
@@ -65,12 +65,12 @@ void FeedbackRoutes::install(DevServer &server)
 
 DevResponse FeedbackRoutes::receive(const DevRequest &request)
 {
-    const auto object = AppJson::decodeObject(request.body);
-    if (!object)
-        return ApiErrors::invalidRequest(object.error().description);
-    const auto record = feedbackRecord(JsonReader(*object));
+    const auto json = Wire::decodeObject(request.body);
+    if (!json)
+        return ApiErrors::invalidRequest(json.error());
+    const auto record = feedbackRecord(*json);
     if (!record)
-        return ApiErrors::invalidRequest(record.error().description);
+        return ApiErrors::invalidRequest(record.error());
     if (record->value(u"message"_s).toString().isEmpty())
         return DevResponse::error(422, u"empty_message"_s, u"Feedback message is empty."_s);
     if (!m_store.update([&](DevData &data) { data.feedback.append(*record); }))

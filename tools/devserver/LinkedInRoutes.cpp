@@ -2,6 +2,7 @@
 
 #include "ApiErrors.h"
 #include "DevServer.h"
+#include "WireFormat.h"
 
 #include <QUrlQuery>
 
@@ -19,16 +20,16 @@ DevResponse unknownState(int status)
 }
 
 // The member id of a disconnect or delete body: {"linkedInId": "<member id>"}.
-Result<QString> memberIdOf(const DevRequest &request)
+DevResult<QString> memberIdOf(const DevRequest &request)
 {
-    auto object = AppJson::decodeObject(request.body);
-    if (!object)
-        return fail(object.error());
-    auto memberId = JsonReader(*object).string(u"linkedInId"_s);
+    const auto json = Wire::decodeObject(request.body);
+    if (!json)
+        return failure(json.error());
+    auto memberId = json->string(u"linkedInId"_s);
     if (!memberId)
-        return fail(memberId.error());
+        return failure(memberId.error());
     if (memberId->isEmpty())
-        return fail(Error::decoding(u"empty \"linkedInId\""_s));
+        return failure(u"\"linkedInId\" is empty"_s);
     return *memberId;
 }
 
@@ -109,7 +110,7 @@ DevResponse LinkedInRoutes::disconnect(const DevRequest &request)
 {
     const auto memberId = memberIdOf(request);
     if (!memberId)
-        return ApiErrors::invalidRequest(memberId.error().description);
+        return ApiErrors::invalidRequest(memberId.error());
     // Disconnecting a member the server does not know, or knows disconnected, succeeds: the
     // member ends up disconnected either way.
     if (!m_store.update([&](DevData &data) { data.revokeTokens(*memberId); }))
@@ -121,7 +122,7 @@ DevResponse LinkedInRoutes::deleteAccount(const DevRequest &request)
 {
     const auto memberId = memberIdOf(request);
     if (!memberId)
-        return ApiErrors::invalidRequest(memberId.error().description);
+        return ApiErrors::invalidRequest(memberId.error());
     if (!m_store.update([&](DevData &data) { data.removeMember(*memberId); }))
         return ApiErrors::storageFailed();
     return DevResponse::json({{u"status"_s, u"deleted"_s}});

@@ -3,6 +3,7 @@
 #include "ApiErrors.h"
 #include "DevServer.h"
 #include "MultipartForm.h"
+#include "WireFormat.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -36,7 +37,7 @@ DevResponse PostRoutes::publish(const DevRequest &request)
 {
     const auto form = MultipartForm::parse(request.header("Content-Type"), request.body);
     if (!form)
-        return ApiErrors::invalidRequest(form.error().description);
+        return ApiErrors::invalidRequest(form.error());
     const auto accessToken = form->field(u"accessToken"_s);
     const auto memberId = form->field(u"memberId"_s);
     const auto commentary = form->field(u"commentary"_s);
@@ -64,13 +65,13 @@ DevResponse PostRoutes::publish(const DevRequest &request)
                 QLocale(QLocale::English).toString(maximumLength),
                 QLocale(QLocale::English).toString(length)));
 
-    const QString id = AppJson::encodeUuid(QUuid::createUuid());
+    const QString id = Wire::writeId(QUuid::createUuid());
     const QJsonObject post{
         {u"id"_s, id},
         {u"memberId"_s, *memberId},
         {u"commentary"_s, *commentary},
         {u"timezone"_s, timezone},
-        {u"publishedAt"_s, AppJson::encodeDate(QDateTime::currentDateTimeUtc())},
+        {u"publishedAt"_s, Wire::writeDate(QDateTime::currentDateTimeUtc())},
     };
     if (!m_store.update([&](DevData &data) { data.posts.append(post); }))
         return ApiErrors::storageFailed();

@@ -1,11 +1,10 @@
 // Runs the real quillet-devserver binary on a free loopback port with a temporary data file and
 // drives every endpoint over HTTP, as the application's clients do.
 
-#include "AppJson.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -63,12 +62,17 @@ QByteArray formBody(const Fields &fields)
     return pairs.join('&');
 }
 
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 QByteArray draftJson(const QString &id, const QString &body, const QString &updatedAt)
 {
-    return AppJson::encode(QJsonObject{{u"id"_s, id},
-                                       {u"body"_s, body},
-                                       {u"createdAt"_s, u"2025-03-01T08:00:00Z"_s},
-                                       {u"updatedAt"_s, updatedAt}});
+    return compact(QJsonObject{{u"id"_s, id},
+                               {u"body"_s, body},
+                               {u"createdAt"_s, u"2025-03-01T08:00:00Z"_s},
+                               {u"updatedAt"_s, updatedAt}});
 }
 
 } // namespace
@@ -357,7 +361,9 @@ void TstDevServer::connectsThroughTheSignInPage()
     QCOMPARE(result.value(u"status"_s).toString(), u"done"_s);
     const QJsonObject token = result.value(u"token"_s).toObject();
     QVERIFY(!token.value(u"accessToken"_s).toString().isEmpty());
-    QVERIFY(AppJson::decodeDate(token.value(u"connectedAt"_s).toString()).has_value());
+    static const QRegularExpression wholeSecondsUtc(
+        u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s);
+    QVERIFY(wholeSecondsUtc.match(token.value(u"connectedAt"_s).toString()).hasMatch());
     const QJsonObject profile = token.value(u"profile"_s).toObject();
     QVERIFY(!profile.value(u"memberId"_s).toString().isEmpty());
     QCOMPARE(profile.value(u"name"_s).toString(), u"Ada Example"_s);
@@ -754,8 +760,8 @@ void TstDevServer::receivesFeedback()
          QJsonArray{QJsonObject{{u"filename"_s, u"feedback-1.jpg"_s},
                                 {u"content"_s, QString::fromLatin1(image.toBase64())}}}},
     };
-    const Answer answer = call("POST", u"/api/feedback"_s, AppJson::encode(request),
-                               {{"Content-Type", "application/json"}});
+    const Answer answer =
+        call("POST", u"/api/feedback"_s, compact(request), {{"Content-Type", "application/json"}});
     QCOMPARE(answer.status, 201);
 
     const QJsonObject stored = dataFile().value(u"feedback"_s).toArray().last().toObject();
@@ -776,12 +782,12 @@ void TstDevServer::refusesBadFeedback_data()
     QTest::addColumn<QString>("error");
 
     const auto feedback = [](const QString &message, const QJsonArray &attachments) {
-        return AppJson::encode(QJsonObject{{u"name"_s, u""_s},
-                                           {u"linkedInId"_s, u""_s},
-                                           {u"email"_s, u""_s},
-                                           {u"title"_s, u""_s},
-                                           {u"message"_s, message},
-                                           {u"attachments"_s, attachments}});
+        return compact(QJsonObject{{u"name"_s, u""_s},
+                                   {u"linkedInId"_s, u""_s},
+                                   {u"email"_s, u""_s},
+                                   {u"title"_s, u""_s},
+                                   {u"message"_s, message},
+                                   {u"attachments"_s, attachments}});
     };
     QTest::newRow("blank message") << feedback(u" \n "_s, {}) << 422 << u"empty_message"_s;
     QTest::newRow("attachment not base64")
@@ -819,7 +825,7 @@ void TstDevServer::disconnectKeepsDrafts()
              200);
 
     const Answer disconnected = call("POST", u"/api/linkedin/disconnect"_s,
-                                     AppJson::encode(QJsonObject{{u"linkedInId"_s, memberId}}),
+                                     compact(QJsonObject{{u"linkedInId"_s, memberId}}),
                                      {{"Content-Type", "application/json"}});
     QCOMPARE(disconnected.status, 200);
     QCOMPARE(withToken("GET", u"/api/drafts"_s, accessToken).status, 401);
@@ -850,9 +856,9 @@ void TstDevServer::deleteAccountRemovesDrafts()
                  .status,
              200);
 
-    const Answer deleted = call("POST", u"/api/account/delete"_s,
-                                AppJson::encode(QJsonObject{{u"linkedInId"_s, memberId}}),
-                                {{"Content-Type", "application/json"}});
+    const Answer deleted =
+        call("POST", u"/api/account/delete"_s, compact(QJsonObject{{u"linkedInId"_s, memberId}}),
+             {{"Content-Type", "application/json"}});
     QCOMPARE(deleted.status, 200);
     QCOMPARE(withToken("GET", u"/api/drafts"_s, accessToken).status, 401);
     QVERIFY(!dataFile()[u"members"_s].toObject().contains(memberId));
