@@ -10,20 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-qsizetype characterCount(const QString &text)
-{
-    qsizetype count = 0;
-    for (const QChar unit : text) {
-        if (!unit.isLowSurrogate())
-            ++count;
-    }
-    return count;
-}
-
-} // namespace
-
 PostRoutes::PostRoutes(DevStore &store)
     : m_store(store)
 {}
@@ -58,7 +44,7 @@ DevResponse PostRoutes::publish(const DevRequest &request)
             u"The access token does not belong to the LinkedIn member named in the post."_s);
     if (commentary->trimmed().isEmpty())
         return DevResponse::error(400, u"empty_post"_s, u"The post has no text."_s);
-    if (const qsizetype length = characterCount(*commentary); length > maximumLength)
+    if (const qsizetype length = commentary->trimmed().size(); length > maximumLength)
         return DevResponse::error(
             422, u"post_too_long"_s,
             u"LinkedIn posts are limited to %1 characters; this one has %2."_s.arg(

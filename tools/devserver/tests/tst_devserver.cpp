@@ -656,14 +656,21 @@ void TstDevServer::publishesPosts_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
 
-    // 3,000 styled letters take 6,000 UTF-16 units and are still within the limit.
-    QString styled;
-    for (int i = 0; i < 3000; ++i)
-        styled += u"𝗯"_s;
+    // The length is counted in UTF-16 units of the trimmed text: a styled letter counts two.
     QTest::newRow("accepted") << u"Hello\nLinkedIn 👋"_s << true << true << 201 << QString();
-    QTest::newRow("3,000 styled letters") << styled << true << true << 201 << QString();
-    QTest::newRow("3,001 characters")
-        << QString(3001, u'a') << true << true << 422 << u"post_too_long"_s;
+    QTest::newRow("3,000 letters") << u"a"_s.repeated(3000) << true << true << 201 << QString();
+    QTest::newRow("3,001 letters")
+        << u"a"_s.repeated(3001) << true << true << 422 << u"post_too_long"_s;
+    QTest::newRow("1,500 styled letters")
+        << u"𝗯"_s.repeated(1500) << true << true << 201 << QString();
+    QTest::newRow("1,501 styled letters")
+        << u"𝗯"_s.repeated(1501) << true << true << 422 << u"post_too_long"_s;
+    QTest::newRow("white space at both ends not counted")
+        << u" \r\n\t"_s + u"a"_s.repeated(3000) + u"\n \u00a0"_s << true << true << 201
+        << QString();
+    QTest::newRow("CRLF inside counts two")
+        << u"a"_s.repeated(1500) + u"\r\n"_s + u"a"_s.repeated(1499) << true << true << 422
+        << u"post_too_long"_s;
     QTest::newRow("blank") << u" \n "_s << true << true << 400 << u"empty_post"_s;
     QTest::newRow("unknown token") << u"Hello"_s << false << true << 401 << u"invalid_token"_s;
     QTest::newRow("another member's id")
