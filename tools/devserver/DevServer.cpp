@@ -7,6 +7,7 @@
 #include <QHttpServerResponder>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -14,16 +15,21 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A browser page on another site can reach a loopback server through a host name that it
-// controls and points at 127.0.0.1 (DNS rebinding); only loopback names are served.
+// controls and points at 127.0.0.1 (DNS rebinding); only loopback names are served. The Host
+// header must be one of them exactly, optionally followed by ":" and a port number.
 bool isLoopbackHost(const QByteArray &hostHeader)
 {
-    QByteArray host = hostHeader.trimmed().toLower();
-    if (host.startsWith('[')) {
-        host = host.sliced(0, host.indexOf(']') + 1);
-    } else if (const auto colon = host.indexOf(':'); colon >= 0) {
-        host.truncate(colon);
+    const QByteArray host = hostHeader.trimmed().toLower();
+    for (const QByteArrayView name : {"127.0.0.1", "localhost", "[::1]"}) {
+        if (!host.startsWith(name))
+            continue;
+        const QByteArrayView port = QByteArrayView(host).sliced(name.size());
+        if (port.isEmpty())
+            return true;
+        return port.size() >= 2 && port.size() <= 6 && port.front() == ':' &&
+               std::ranges::all_of(port.sliced(1), [](char c) { return c >= '0' && c <= '9'; });
     }
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+    return false;
 }
 
 void logLine(const QByteArray &method, const QString &path, int status, qint64 milliseconds)

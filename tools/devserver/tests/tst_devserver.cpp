@@ -112,7 +112,9 @@ private slots:
     void disconnectKeepsDrafts();
     void deleteAccountRemovesDrafts();
     void refusesAccountRequestsWithoutMember();
-    void refusesForeignHostsAndUnknownPaths();
+    void servesLoopbackHostsOnly_data();
+    void servesLoopbackHostsOnly();
+    void refusesUnknownPaths();
     void keepsDataAcrossRestarts();
     void logsRequestsWithoutSecrets();
 
@@ -893,15 +895,39 @@ void TstDevServer::refusesAccountRequestsWithoutMember()
     }
 }
 
-void TstDevServer::refusesForeignHostsAndUnknownPaths()
+void TstDevServer::servesLoopbackHostsOnly_data()
 {
-    // A page on another site that points its own host name at 127.0.0.1 gets nothing.
-    const Answer foreign =
-        call("GET", u"/api/linkedin/cli/start"_s, {}, {{"Host", "evil.example:8787"}});
-    QCOMPARE(foreign.status, 421);
-    QCOMPARE(call("GET", u"/api/linkedin/cli/start"_s, {}, {{"Host", "localhost:8787"}}).status,
-             200);
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("status");
 
+    QTest::newRow("127.0.0.1") << "127.0.0.1"_ba << 200;
+    QTest::newRow("localhost with a port") << "localhost:8787"_ba << 200;
+    QTest::newRow("upper case") << "LOCALHOST:8787"_ba << 200;
+    QTest::newRow("IPv6 loopback") << "[::1]:8787"_ba << 200;
+    // A page on another site that points its own host name at 127.0.0.1 gets nothing.
+    QTest::newRow("another name") << "evil.example:8787"_ba << 421;
+    QTest::newRow("IPv6 loopback prefix") << "[::1].evil.example"_ba << 421;
+    QTest::newRow("address prefix") << "127.0.0.1.evil.example"_ba << 421;
+    QTest::newRow("localhost prefix") << "localhost.evil.example:8787"_ba << 421;
+    QTest::newRow("port that is no number") << "localhost:evil.example"_ba << 421;
+    QTest::newRow("two ports") << "127.0.0.1:8787:80"_ba << 421;
+    QTest::newRow("empty port") << "localhost:"_ba << 421;
+    QTest::newRow("trailing dot") << "localhost."_ba << 421;
+}
+
+void TstDevServer::servesLoopbackHostsOnly()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(int, status);
+
+    const Answer answer = call("GET", u"/api/linkedin/cli/start"_s, {}, {{"Host", host}});
+    QCOMPARE(answer.status, status);
+    if (status != 200)
+        QCOMPARE(answer.json().value(u"error"_s).toString(), u"misdirected_request"_s);
+}
+
+void TstDevServer::refusesUnknownPaths()
+{
     const Answer missing = call("GET", u"/api/nothing"_s);
     QCOMPARE(missing.status, 404);
     QCOMPARE(missing.json().value(u"error"_s).toString(), u"not_found"_s);
