@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
     }
     const QUrl origin = server.origin();
 
-    AuthorizationFlows flows;
+    AuthorizationFlows flows([] { return std::chrono::steady_clock::now(); });
     SignInPage signInPage(*store, flows, origin, options->callbackScheme);
     LinkedInRoutes linkedIn(*store, flows, signInPage, origin);
     DraftRoutes drafts(*store);
