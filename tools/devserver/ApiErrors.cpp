@@ -49,4 +49,16 @@ DevResponse bodyTooLarge(qsizetype limit)
         u"Request bodies are limited to %1 MiB."_s.arg(limit / (1024 * 1024)));
 }
 
+DevResponse headTooLarge(qsizetype limit)
+{
+    return DevResponse::error(431, u"header_too_large"_s,
+                              u"Request heads are limited to %1 KiB."_s.arg(limit / 1024));
+}
+
+DevResponse unsupportedTransferEncoding()
+{
+    return DevResponse::error(501, u"not_implemented"_s,
+                              u"Request bodies are read with Content-Length or chunked only."_s);
+}
+
 } // namespace ApiErrors

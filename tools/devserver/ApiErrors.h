@@ -17,6 +17,11 @@ namespace ApiErrors {
 [[nodiscard]] DevResponse notFound(const QByteArray &method, const QString &path);
 [[nodiscard]] DevResponse methodNotAllowed(const QByteArray &method, const QString &path);
 [[nodiscard]] DevResponse foreignHost();
+// 413: a request body longer than `limit` bytes.
 [[nodiscard]] DevResponse bodyTooLarge(qsizetype limit);
+// 431: a request's head, or a chunked body's trailer, is longer than `limit` bytes.
+[[nodiscard]] DevResponse headTooLarge(qsizetype limit);
+// 501: a transfer coding other than chunked.
+[[nodiscard]] DevResponse unsupportedTransferEncoding();
 
 } // namespace ApiErrors

@@ -9,8 +9,6 @@
 
 #include <optional>
 
-class QHttpServerRequest;
-
 // One HTTP request as the development server's handlers see it: a copy of what they need,
 // so that a handler may answer later, after the server has reused its own request object.
 struct DevRequest {
@@ -20,8 +18,6 @@ struct DevRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QStringList captures; // the groups the route's path pattern captured
-
-    [[nodiscard]] static DevRequest from(const QHttpServerRequest &request);
 
     // The first header called `name`, compared without regard to case; empty when absent.
     [[nodiscard]] QByteArray header(QByteArrayView name) const;

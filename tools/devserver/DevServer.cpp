@@ -1,14 +1,11 @@
 #include "DevServer.h"
 
 #include "ApiErrors.h"
+#include "HttpConnection.h"
 
-#include <QElapsedTimer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QTcpServer>
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -32,24 +29,11 @@ bool isLoopbackHost(const QByteArray &hostHeader)
     return false;
 }
 
-void logLine(const QByteArray &method, const QString &path, int status, qint64 milliseconds)
-{
-    const QString statusText = status == 0 ? u"- (client gone)"_s : QString::number(status);
-    const QString line =
-        u"%1 %2 %3 %4ms\n"_s.arg(QString::fromLatin1(method), path, statusText).arg(milliseconds);
-    std::fputs(line.toUtf8().constData(), stderr);
-}
-
 } // namespace
 
 DevServer::DevServer(QObject *parent)
     : QObject(parent)
-{
-    m_http.setMissingHandler(
-        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            dispatch(request, std::move(responder));
-        });
-}
+{}
 
 DevResult<quint16> DevServer::listen(quint16 port)
 {
@@ -57,7 +41,7 @@ DevResult<quint16> DevServer::listen(quint16 port)
     if (!m_tcp->listen(QHostAddress::LocalHost, port)) {
         return failure(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(m_tcp->errorString()));
     }
-    m_http.bind(m_tcp);
+    connect(m_tcp, &QTcpServer::newConnection, this, &DevServer::accept);
     return m_tcp->serverPort();
 }
 
@@ -91,21 +75,21 @@ std::optional<DevResponse> DevServer::refusal(const DevRequest &request) const
 {
     if (!isLoopbackHost(request.header("Host")))
         return ApiErrors::foreignHost();
-    if (request.body.size() > maximumBodySize)
-        return ApiErrors::bodyTooLarge(maximumBodySize);
     return std::nullopt;
 }
 
-void DevServer::dispatch(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder)
+void DevServer::accept()
 {
-    DevRequest request = DevRequest::from(httpRequest);
-    QElapsedTimer clock;
-    clock.start();
-    DevReply reply(std::move(responder),
-                   [method = request.method, path = request.path, clock](int status) {
-                       logLine(method, path, status, clock.elapsed());
-                   });
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        new HttpConnection(socket, {maximumHeadSize, maximumBodySize},
+                           [this](DevRequest request, DevReply reply) {
+                               dispatch(std::move(request), std::move(reply));
+                           });
+    }
+}
 
+void DevServer::dispatch(DevRequest request, DevReply reply)
+{
     if (auto refused = refusal(request)) {
         reply.send(*refused);
         return;

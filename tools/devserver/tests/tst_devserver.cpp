@@ -62,6 +62,50 @@ QByteArray formBody(const Fields &fields)
     return pairs.join('&');
 }
 
+// Starts the server on a free port with the data file `dataPath`; returns the port, or 0 when
+// the server did not say where it listens.
+quint16 launch(QProcess &process, const QString &dataPath, const QStringList &extraArguments = {})
+{
+    process.start(QStringLiteral(QUILLET_DEVSERVER_PATH),
+                  QStringList{u"--port"_s, u"0"_s, u"--data"_s, dataPath, u"--callback-scheme"_s,
+                              callbackScheme} +
+                      extraArguments);
+    static const QRegularExpression ready(u"^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$"_s);
+    QByteArray line;
+    while (!line.endsWith('\n') && process.waitForReadyRead(10000))
+        line += process.readLine();
+    const auto match = ready.match(QString::fromUtf8(line));
+    return match.hasMatch() ? match.captured(1).toUShort() : 0;
+}
+
+// The most memory the process has held resident so far, in bytes.
+qint64 peakResidentBytes(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.sliced(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Sends `request` on a connection of its own and returns everything the server answered
+// before it closed the connection or went quiet.
+QByteArray exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket client;
+    client.connectToHost(u"127.0.0.1"_s, port);
+    if (!client.waitForConnected(5000))
+        return {};
+    client.write(request);
+    QByteArray received;
+    while (client.waitForReadyRead(2000))
+        received += client.readAll();
+    return received + client.readAll();
+}
+
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -117,6 +161,10 @@ private slots:
     void refusesUnknownPaths();
     void keepsDataAcrossRestarts();
     void logsRequestsWithoutSecrets();
+    void readsRequestsHoweverFramed_data();
+    void readsRequestsHoweverFramed();
+    void cutsOffOversizedRequests_data();
+    void cutsOffOversizedRequests();
 
 private:
     [[nodiscard]] bool startServer(const QStringList &extraArguments = {});
@@ -152,19 +200,8 @@ bool TstDevServer::startServer(const QStringList &extraArguments)
     m_server = std::make_unique<QProcess>();
     connect(m_server.get(), &QProcess::readyReadStandardError, this,
             [this] { m_log += m_server->readAllStandardError(); });
-    m_server->start(QStringLiteral(QUILLET_DEVSERVER_PATH),
-                    QStringList{u"--port"_s, u"0"_s, u"--data"_s, m_dataPath,
-                                u"--callback-scheme"_s, callbackScheme} +
-                        extraArguments);
-    static const QRegularExpression ready(u"^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$"_s);
-    QByteArray line;
-    while (!line.endsWith('\n') && m_server->waitForReadyRead(10000))
-        line += m_server->readLine();
-    const auto match = ready.match(QString::fromUtf8(line));
-    if (!match.hasMatch())
-        return false;
-    m_port = match.captured(1).toUShort();
-    return true;
+    m_port = launch(*m_server, m_dataPath, extraArguments);
+    return m_port != 0;
 }
 
 void TstDevServer::stopServer()
@@ -975,8 +1012,9 @@ void TstDevServer::logsRequestsWithoutSecrets()
     QTRY_VERIFY(m_log.contains("POST /api/linkedin/post 201 "));
 
     const QList<QByteArray> lines = m_log.trimmed().split('\n');
+    // A request whose request line could not be read shows as "- -".
     static const QRegularExpression shape(
-        u"^(GET|PUT|POST|DELETE) /\\S* (\\d{3}|- \\(client gone\\)) \\d+ms$"_s);
+        u"^((GET|PUT|POST|DELETE) /\\S*|- -) (\\d{3}|- \\(client gone\\)) \\d+ms$"_s);
     for (const QByteArray &line : lines)
         QVERIFY2(shape.match(QString::fromUtf8(line)).hasMatch(), line.constData());
     QVERIFY(m_log.contains("GET /api/drafts 401 "));
@@ -985,6 +1023,135 @@ void TstDevServer::logsRequestsWithoutSecrets()
     QVERIFY(!m_log.contains("state="));
     for (const QString &issued : std::as_const(m_issuedTokens))
         QVERIFY2(!m_log.contains(issued.toUtf8()), qPrintable(issued));
+}
+
+void TstDevServer::readsRequestsHoweverFramed_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QList<int>>("statuses"); // of the answers, in order
+
+    const QByteArray body = compact({{u"name"_s, u""_s},
+                                     {u"linkedInId"_s, u""_s},
+                                     {u"email"_s, u""_s},
+                                     {u"title"_s, u""_s},
+                                     {u"message"_s, u"Framed"_s},
+                                     {u"attachments"_s, QJsonArray()}});
+    const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    const QByteArray post = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/json\r\nConnection: close\r\n";
+    const QByteArray start = "GET /api/linkedin/cli/start HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray rest = body.sliced(5);
+    QTest::newRow("declared length") << post + length + "\r\n" + body << QList<int>{201};
+    QTest::newRow("chunks with an extension and a trailer")
+        << post + "Transfer-Encoding: chunked\r\n\r\n5;note=x\r\n" + body.first(5) + "\r\n" +
+               QByteArray::number(rest.size(), 16) + "\r\n" + rest + "\r\n0\r\nX-Sum: none\r\n\r\n"
+        << QList<int>{201};
+    QTest::newRow("expecting 100-continue")
+        << post + "Expect: 100-continue\r\n" + length + "\r\n" + body << QList<int>{100, 201};
+    QTest::newRow("two on one connection")
+        << start + "\r\n" + post + length + "\r\n" + body << QList<int>{200, 201};
+    QTest::newRow("HTTP/1.0 closes after the answer")
+        << "GET /api/linkedin/cli/start HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"_ba << QList<int>{200};
+    QTest::newRow("unknown transfer coding") << post + "Transfer-Encoding: gzip\r\n\r\n"
+                                             << QList<int>{501};
+    QTest::newRow("length and chunks at once")
+        << post + length + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+        << QList<int>{400};
+    QTest::newRow("length that is no number") << post + "Content-Length: 12abc\r\n\r\n"
+                                              << QList<int>{400};
+    QTest::newRow("no version") << "GET /api/linkedin/cli/start\r\nHost: 127.0.0.1\r\n\r\n"_ba
+                                << QList<int>{400};
+    QTest::newRow("header without a colon") << start + "Connection close\r\n\r\n"
+                                            << QList<int>{400};
+}
+
+void TstDevServer::readsRequestsHoweverFramed()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QList<int>, statuses);
+
+    const qsizetype feedbackBefore = dataFile().value(u"feedback"_s).toArray().size();
+    const QByteArray answers = exchange(m_port, request);
+    static const QRegularExpression statusLine(u"HTTP/1\\.1 (\\d{3}) "_s);
+    QList<int> seen;
+    for (const auto &match : statusLine.globalMatch(QString::fromLatin1(answers)))
+        seen.append(match.captured(1).toInt());
+    QCOMPARE(seen, statuses);
+    const QJsonArray feedback = dataFile().value(u"feedback"_s).toArray();
+    QCOMPARE(feedback.size(), feedbackBefore + statuses.count(201));
+    if (statuses.contains(201))
+        QCOMPARE(feedback.last()[u"message"_s].toString(), u"Framed"_s);
+}
+
+void TstDevServer::cutsOffOversizedRequests_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("chunked");       // the flood goes out as chunks of 1 MiB
+    QTest::addColumn<QByteArray>("refusal"); // the answer that ends the flood
+    QTest::addColumn<int>("peakGrowthMiB");  // the most the server may grow meanwhile
+
+    const QByteArray feedback = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/json\r\n";
+    QTest::newRow("declared past the limit") << feedback + "Content-Length: 1073741824\r\n\r\n"
+                                             << false << "HTTP/1.1 413 "_ba << 8;
+    // The server may hold up to the limit (32 MiB) before it can tell; not the whole flood.
+    QTest::newRow("chunked past the limit") << feedback + "Transfer-Encoding: chunked\r\n\r\n"
+                                            << true << "HTTP/1.1 413 "_ba << 40;
+    // What follows the declared body is read as the next request's head, which never ends.
+    QTest::newRow("more than declared")
+        << feedback + "Content-Length: 2\r\n\r\n{}" << false << "HTTP/1.1 431 "_ba << 8;
+}
+
+void TstDevServer::cutsOffOversizedRequests()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, chunked);
+    QFETCH(QByteArray, refusal);
+    QFETCH(int, peakGrowthMiB);
+
+    // A server of its own, so that its memory tells of this request alone.
+    QProcess server;
+    const quint16 port = launch(server, m_dir.filePath(u"limits.json"_s));
+    QVERIFY(port);
+    const QByteArray start = "GET /api/linkedin/cli/start HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Connection: close\r\n\r\n";
+    QVERIFY(exchange(port, start).startsWith("HTTP/1.1 200 "));
+    const qint64 peakBefore = peakResidentBytes(server.processId());
+    QVERIFY(peakBefore > 0);
+
+    // Up to 64 MiB, sent until the server answers with the refusal or stops reading.
+    constexpr qint64 flood = qint64(64) << 20;
+    const QByteArray piece(1 << 20, 'x');
+    const QByteArray framed =
+        chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+    QTcpSocket client;
+    client.connectToHost(u"127.0.0.1"_s, port);
+    QVERIFY(client.waitForConnected(5000));
+    client.write(head);
+    qint64 sent = 0;
+    QByteArray received;
+    while (sent < flood && client.state() == QAbstractSocket::ConnectedState &&
+           !received.contains(refusal)) {
+        client.write(framed);
+        sent += piece.size();
+        while (client.bytesToWrite() > 0 && client.waitForBytesWritten(5000)) {
+        }
+        received += client.readAll();
+    }
+    while (!received.contains(refusal) && client.waitForReadyRead(5000))
+        received += client.readAll();
+    received += client.readAll();
+
+    QVERIFY2(received.contains(refusal), received.left(300).constData());
+    QVERIFY2(sent < flood, "the server read the whole flood");
+    if (refusal.contains("413"))
+        QVERIFY(received.contains(R"("error":"payload_too_large")"));
+    const qint64 growth = peakResidentBytes(server.processId()) - peakBefore;
+    QVERIFY2(growth < qint64(peakGrowthMiB) << 20, QByteArray::number(growth).constData());
+    // The server goes on serving.
+    QVERIFY(exchange(port, start).startsWith("HTTP/1.1 200 "));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TstDevServer)
