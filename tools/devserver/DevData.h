@@ -18,8 +18,11 @@
 //    "drafts":  {"<member id>": [<draft JSON>, ...]},
 //    "posts":    [{"id", "memberId", "commentary", "timezone", "publishedAt"}, ...],
 //    "feedback": [{"id", "receivedAt", "name", "linkedInId", "email", "title", "message",
-//                  "attachments": [{"filename", "size", "content"}]}, ...]}
-// Access tokens are kept only as digests, so the file holds no usable credential.
+//                  "attachments": [{"filename", "size", "file"}]}, ...]}
+// Access tokens are kept only as digests, so the file holds no usable credential. Feedback
+// images are files of their own beside the data file ("file" is a path relative to the data
+// file's folder), so that saving a draft does not rewrite them; data files written before
+// that kept them inline as base64 "content".
 struct DevData {
     static constexpr int format = 1;
 

@@ -10,9 +10,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A feedback record as stored: the body's texts (title and message trimmed) and each
-// attachment with its decoded size.
-DevResult<QJsonObject> feedbackRecord(const WireObject &json)
+struct Attachment {
+    QString filename; // as sent
+    QByteArray bytes;
+};
+
+// A feedback body as read: its texts (title and message trimmed) in the record to keep, and
+// the decoded attachments.
+struct Feedback {
+    QJsonObject record;
+    QList<Attachment> attachments;
+};
+
+DevResult<Feedback> readFeedback(const WireObject &json)
 {
     QJsonObject record{
         {u"id"_s, Wire::writeId(QUuid::createUuid())},
@@ -28,7 +38,7 @@ DevResult<QJsonObject> feedbackRecord(const WireObject &json)
     auto attachments = json.array(u"attachments"_s);
     if (!attachments)
         return failure(attachments.error());
-    QJsonArray stored;
+    QList<Attachment> decodedAttachments;
     for (qsizetype i = 0; i < attachments->size(); ++i) {
         auto attachment = json.element(u"attachments"_s, *attachments, i);
         if (!attachment)
@@ -43,12 +53,9 @@ DevResult<QJsonObject> feedbackRecord(const WireObject &json)
             content->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return failure(u"\"%1\" is not base64"_s.arg(attachment->pathOf(u"content"_s)));
-        stored.append(QJsonObject{{u"filename"_s, *filename},
-                                  {u"size"_s, decoded.decoded.size()},
-                                  {u"content"_s, *content}});
+        decodedAttachments.append({*filename, decoded.decoded});
     }
-    record.insert(u"attachments"_s, stored);
-    return record;
+    return Feedback{record, decodedAttachments};
 }
 
 } // namespace
@@ -68,12 +75,35 @@ DevResponse FeedbackRoutes::receive(const DevRequest &request)
     const auto json = Wire::decodeObject(request.body);
     if (!json)
         return ApiErrors::invalidRequest(json.error());
-    const auto record = feedbackRecord(*json);
-    if (!record)
-        return ApiErrors::invalidRequest(record.error());
-    if (record->value(u"message"_s).toString().isEmpty())
+    auto feedback = readFeedback(*json);
+    if (!feedback)
+        return ApiErrors::invalidRequest(feedback.error());
+    QJsonObject &record = feedback->record;
+    if (record.value(u"message"_s).toString().isEmpty())
         return DevResponse::error(422, u"empty_message"_s, u"Feedback message is empty."_s);
-    if (!m_store.update([&](DevData &data) { data.feedback.append(*record); }))
+
+    // The images go to files first; the record that names them is saved only once they are
+    // all written, and a record that cannot be saved takes its files with it.
+    const QString id = record.value(u"id"_s).toString();
+    QStringList files;
+    QJsonArray attachments;
+    for (qsizetype i = 0; i < feedback->attachments.size(); ++i) {
+        const Attachment &attachment = feedback->attachments.at(i);
+        const auto file = m_store.writeAttachment(
+            DevStore::attachmentFileName(id, i + 1, attachment.filename), attachment.bytes);
+        if (!file) {
+            m_store.removeAttachments(files);
+            return ApiErrors::storageFailed();
+        }
+        files.append(*file);
+        attachments.append(QJsonObject{{u"filename"_s, attachment.filename},
+                                       {u"size"_s, attachment.bytes.size()},
+                                       {u"file"_s, *file}});
+    }
+    record.insert(u"attachments"_s, attachments);
+    if (!m_store.update([&](DevData &data) { data.feedback.append(record); })) {
+        m_store.removeAttachments(files);
         return ApiErrors::storageFailed();
-    return DevResponse::json({{u"id"_s, record->value(u"id"_s)}}, 201);
+    }
+    return DevResponse::json({{u"id"_s, id}}, 201);
 }

@@ -1,7 +1,9 @@
 // Runs the real quillet-devserver binary on a free loopback port with a temporary data file and
 // drives every endpoint over HTTP, as the application's clients do.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +108,12 @@ QByteArray exchange(quint16 port, const QByteArray &request)
     return received + client.readAll();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -151,6 +159,7 @@ private slots:
     void refusesReminderWithoutTimeZone_data();
     void refusesReminderWithoutTimeZone();
     void receivesFeedback();
+    void movesInlineAttachmentsOutOfTheDataFile();
     void refusesBadFeedback_data();
     void refusesBadFeedback();
     void disconnectKeepsDrafts();
@@ -815,10 +824,51 @@ void TstDevServer::receivesFeedback()
     QCOMPARE(stored.value(u"linkedInId"_s).toString(), u"dev-123"_s);
     QCOMPARE(stored.value(u"title"_s).toString(), u"Idea"_s);
     QCOMPARE(stored.value(u"message"_s).toString(), u"Please add\n\nmore cards."_s);
+    // The image is a file beside the data file, not base64 inside it.
     const QJsonObject attachment = stored[u"attachments"_s][0].toObject();
+    QCOMPARE(attachment.keys(), (QStringList{u"file"_s, u"filename"_s, u"size"_s}));
     QCOMPARE(attachment.value(u"filename"_s).toString(), u"feedback-1.jpg"_s);
     QCOMPARE(attachment.value(u"size"_s).toInt(), image.size());
-    QCOMPARE(QByteArray::fromBase64(attachment.value(u"content"_s).toString().toLatin1()), image);
+    const QString file = attachment.value(u"file"_s).toString();
+    QCOMPARE(file, u"data.attachments/%1-1.jpg"_s.arg(stored.value(u"id"_s).toString()));
+    QCOMPARE(readFile(QFileInfo(m_dataPath).dir().filePath(file)), image);
+    QVERIFY(!readFile(m_dataPath).contains(image.toBase64()));
+}
+
+void TstDevServer::movesInlineAttachmentsOutOfTheDataFile()
+{
+    // A data file from before attachments were files: the image is base64 inside it.
+    const QByteArray image("\x89PNG not really a picture");
+    const QString path = m_dir.filePath(u"inline/data.json"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(compact(QJsonObject{
+        {u"format"_s, 1},
+        {u"feedback"_s,
+         QJsonArray{QJsonObject{
+             {u"id"_s, u"0B7E5A9C-3D1F-4E2A-9C8B-7A6F5E4D3C2B"_s},
+             {u"message"_s, u"Kept"_s},
+             {u"attachments"_s,
+              QJsonArray{QJsonObject{{u"filename"_s, u"../../evil.png"_s},
+                                     {u"size"_s, image.size()},
+                                     {u"content"_s, QString::fromLatin1(image.toBase64())}}}}}}}}));
+    old.close();
+
+    QProcess server;
+    QVERIFY(launch(server, path));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+
+    const QJsonObject record = QJsonDocument::fromJson(readFile(path))[u"feedback"_s][0].toObject();
+    QCOMPARE(record.value(u"message"_s).toString(), u"Kept"_s);
+    const QJsonObject attachment = record[u"attachments"_s][0].toObject();
+    QVERIFY(!attachment.contains(u"content"_s));
+    // The sent name lends only its extension: the file stays in the attachments folder.
+    QCOMPARE(attachment.value(u"file"_s).toString(),
+             u"data.attachments/0B7E5A9C-3D1F-4E2A-9C8B-7A6F5E4D3C2B-1.png"_s);
+    QCOMPARE(readFile(m_dir.filePath(u"inline/"_s) + attachment.value(u"file"_s).toString()),
+             image);
 }
 
 void TstDevServer::refusesBadFeedback_data()
