@@ -16,6 +16,19 @@ DevResponse invalidRequest(const QString &description)
     return DevResponse::error(400, u"invalid_request"_s, description);
 }
 
+DevResponse memberMismatch()
+{
+    return DevResponse::error(
+        403, u"member_mismatch"_s,
+        u"The access token does not belong to the LinkedIn member named in the request."_s);
+}
+
+DevResponse notJson()
+{
+    return DevResponse::error(415, u"unsupported_media_type"_s,
+                              u"The body must be sent as \"Content-Type: application/json\"."_s);
+}
+
 DevResponse storageFailed()
 {
     return DevResponse::error(500, u"storage_failed"_s,

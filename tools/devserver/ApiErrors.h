@@ -12,6 +12,10 @@ namespace ApiErrors {
 [[nodiscard]] DevResponse invalidToken();
 // 400: a request the endpoint cannot read; `description` says what is wrong.
 [[nodiscard]] DevResponse invalidRequest(const QString &description);
+// 403: the bearer token belongs to another member than the one the request names.
+[[nodiscard]] DevResponse memberMismatch();
+// 415: a body that should be JSON is not declared as "application/json".
+[[nodiscard]] DevResponse notJson();
 // 500: the data file could not be written; nothing was changed.
 [[nodiscard]] DevResponse storageFailed();
 [[nodiscard]] DevResponse notFound(const QByteArray &method, const QString &path);

@@ -27,3 +27,12 @@ std::optional<QString> DevRequest::bearerToken() const
         return std::nullopt;
     return token;
 }
+
+bool DevRequest::hasJsonBody() const
+{
+    const QByteArray type = header("Content-Type");
+    const qsizetype parameters = type.indexOf(';');
+    return (parameters < 0 ? type : type.first(parameters))
+               .trimmed()
+               .compare("application/json", Qt::CaseInsensitive) == 0;
+}

@@ -25,4 +25,8 @@ struct DevRequest {
     [[nodiscard]] QString queryValue(const QString &key) const;
     // The credential of an "Authorization: Bearer <token>" header, if the request has one.
     [[nodiscard]] std::optional<QString> bearerToken() const;
+    // Whether the body is declared as JSON: "Content-Type: application/json", parameters such
+    // as a charset allowed. A browser page cannot send that to another site without asking
+    // first, as it can send a form or plain text.
+    [[nodiscard]] bool hasJsonBody() const;
 };

@@ -48,6 +48,8 @@ DevResponse DraftRoutes::upsert(const DevRequest &request)
     const auto member = memberOf(request, m_store.data());
     if (!member)
         return ApiErrors::invalidToken();
+    if (!request.hasJsonBody())
+        return ApiErrors::notJson();
     const auto id = Wire::readId(request.captures.value(0));
     if (!id)
         return ApiErrors::invalidRequest(

@@ -72,6 +72,8 @@ void FeedbackRoutes::install(DevServer &server)
 
 DevResponse FeedbackRoutes::receive(const DevRequest &request)
 {
+    if (!request.hasJsonBody())
+        return ApiErrors::notJson();
     const auto json = Wire::decodeObject(request.body);
     if (!json)
         return ApiErrors::invalidRequest(json.error());

@@ -39,9 +39,7 @@ DevResponse PostRoutes::publish(const DevRequest &request)
     if (!owner)
         return ApiErrors::invalidToken();
     if (*owner != *memberId)
-        return DevResponse::error(
-            403, u"member_mismatch"_s,
-            u"The access token does not belong to the LinkedIn member named in the post."_s);
+        return ApiErrors::memberMismatch();
     if (commentary->trimmed().isEmpty())
         return DevResponse::error(400, u"empty_post"_s, u"The post has no text."_s);
     if (const qsizetype length = commentary->trimmed().size(); length > maximumLength)

@@ -164,7 +164,10 @@ private slots:
     void refusesBadFeedback();
     void disconnectKeepsDrafts();
     void deleteAccountRemovesDrafts();
-    void refusesAccountRequestsWithoutMember();
+    void refusesAccountRequestsWithoutProof_data();
+    void refusesAccountRequestsWithoutProof();
+    void refusesBodiesNotSentAsJson_data();
+    void refusesBodiesNotSentAsJson();
     void servesLoopbackHostsOnly_data();
     void servesLoopbackHostsOnly();
     void refusesUnknownPaths();
@@ -920,9 +923,8 @@ void TstDevServer::disconnectKeepsDrafts()
                  .status,
              200);
 
-    const Answer disconnected = call("POST", u"/api/linkedin/disconnect"_s,
-                                     compact(QJsonObject{{u"linkedInId"_s, memberId}}),
-                                     {{"Content-Type", "application/json"}});
+    const Answer disconnected = withToken("POST", u"/api/linkedin/disconnect"_s, accessToken,
+                                          compact(QJsonObject{{u"linkedInId"_s, memberId}}));
     QCOMPARE(disconnected.status, 200);
     QCOMPARE(withToken("GET", u"/api/drafts"_s, accessToken).status, 401);
 
@@ -952,9 +954,8 @@ void TstDevServer::deleteAccountRemovesDrafts()
                  .status,
              200);
 
-    const Answer deleted =
-        call("POST", u"/api/account/delete"_s, compact(QJsonObject{{u"linkedInId"_s, memberId}}),
-             {{"Content-Type", "application/json"}});
+    const Answer deleted = withToken("POST", u"/api/account/delete"_s, accessToken,
+                                     compact(QJsonObject{{u"linkedInId"_s, memberId}}));
     QCOMPARE(deleted.status, 200);
     QCOMPARE(withToken("GET", u"/api/drafts"_s, accessToken).status, 401);
     QVERIFY(!dataFile()[u"members"_s].toObject().contains(memberId));
@@ -971,14 +972,117 @@ void TstDevServer::deleteAccountRemovesDrafts()
              1);
 }
 
-void TstDevServer::refusesAccountRequestsWithoutMember()
+void TstDevServer::refusesAccountRequestsWithoutProof_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("token");   // whose: "member", "other", "unknown" or "none"
+    QTest::addColumn<QByteArray>("body"); // empty: the member's own id
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error"); // empty: answered as done, and nothing changed
+
     for (const QString &path : {u"/api/linkedin/disconnect"_s, u"/api/account/delete"_s}) {
-        for (const QByteArray &body : {"{}"_ba, R"({"linkedInId": ""})"_ba, "linkedInId=x"_ba}) {
-            const Answer answer = call("POST", path, body, {{"Content-Type", "application/json"}});
-            QCOMPARE(answer.status, 400);
-            QCOMPARE(answer.json().value(u"error"_s).toString(), u"invalid_request"_s);
-        }
+        const bool deleting = path.contains(u"delete"_s);
+        const QByteArray tag = path.sliced(path.lastIndexOf(u'/') + 1).toLatin1();
+        QTest::addRow("%s, no token", tag.constData())
+            << path << u"none"_s << QByteArray() << 401 << u"invalid_token"_s;
+        QTest::addRow("%s, another member's token", tag.constData())
+            << path << u"other"_s << QByteArray() << 403 << u"member_mismatch"_s;
+        // A token the server does not know has no connection to drop; deleting needs proof.
+        QTest::addRow("%s, unknown token", tag.constData())
+            << path << u"unknown"_s << QByteArray() << (deleting ? 401 : 200)
+            << (deleting ? u"invalid_token"_s : QString());
+        QTest::addRow("%s, no member id", tag.constData())
+            << path << u"member"_s << "{}"_ba << 400 << u"invalid_request"_s;
+        QTest::addRow("%s, empty member id", tag.constData())
+            << path << u"member"_s << R"({"linkedInId": ""})"_ba << 400 << u"invalid_request"_s;
+        QTest::addRow("%s, body not JSON", tag.constData())
+            << path << u"member"_s << "linkedInId=x"_ba << 400 << u"invalid_request"_s;
+    }
+}
+
+void TstDevServer::refusesAccountRequestsWithoutProof()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, token);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    const QJsonObject member = connectMember(u"Proving Member"_s, u"proving@example.com"_s);
+    const QString memberToken = member[u"accessToken"_s].toString();
+    const QString memberId = member[u"profile"_s][u"memberId"_s].toString();
+    const QString otherToken = connectMember(u"Other Prover"_s, u"other.prover@example.com"_s)
+                                   .value(u"accessToken"_s)
+                                   .toString();
+    QList<QNetworkReply::RawHeaderPair> headers{{"Content-Type", "application/json"}};
+    const QMap<QString, QString> tokens{
+        {u"member"_s, memberToken}, {u"other"_s, otherToken}, {u"unknown"_s, u"dev_unknown"_s}};
+    if (tokens.contains(token))
+        headers.append({"Authorization", "Bearer " + tokens.value(token).toUtf8()});
+
+    const Answer answer =
+        call("POST", path, body.isEmpty() ? compact({{u"linkedInId"_s, memberId}}) : body, headers);
+    QCOMPARE(answer.status, status);
+    if (!error.isEmpty())
+        QCOMPARE(answer.json().value(u"error"_s).toString(), error);
+    // The member is still connected, with the account and its token.
+    QCOMPARE(withToken("GET", u"/api/drafts"_s, memberToken).status, 200);
+    QVERIFY(dataFile()[u"members"_s].toObject().contains(memberId));
+}
+
+void TstDevServer::refusesBodiesNotSentAsJson_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType"); // empty: none
+    QTest::addColumn<int>("status");
+
+    // What a page on another site may send without asking first: a form or plain text.
+    const QString draftPath = u"/api/drafts/E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s;
+    QTest::newRow("draft as plain text") << "PUT"_ba << draftPath << "text/plain"_ba << 415;
+    QTest::newRow("feedback without a type") << "POST"_ba << u"/api/feedback"_s << ""_ba << 415;
+    QTest::newRow("disconnect as plain text")
+        << "POST"_ba << u"/api/linkedin/disconnect"_s << "text/plain;charset=UTF-8"_ba << 415;
+    QTest::newRow("deletion as a form")
+        << "POST"_ba << u"/api/account/delete"_s << "application/x-www-form-urlencoded"_ba << 415;
+    QTest::newRow("JSON with a charset")
+        << "PUT"_ba << draftPath << "Application/JSON; charset=utf-8"_ba << 200;
+}
+
+void TstDevServer::refusesBodiesNotSentAsJson()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(int, status);
+
+    const QJsonObject member = connectMember(u"Typing Member"_s, u"typing@example.com"_s);
+    const QString accessToken = member[u"accessToken"_s].toString();
+    const QString memberId = member[u"profile"_s][u"memberId"_s].toString();
+    QByteArray body = compact({{u"linkedInId"_s, memberId}});
+    if (path.startsWith(u"/api/drafts/"_s))
+        body = draftJson(path.sliced(12), u"typed"_s, u"2025-03-01T08:00:00Z"_s);
+    else if (path == u"/api/feedback"_s)
+        body = compact({{u"name"_s, u""_s},
+                        {u"linkedInId"_s, u""_s},
+                        {u"email"_s, u""_s},
+                        {u"title"_s, u""_s},
+                        {u"message"_s, u"Typed"_s},
+                        {u"attachments"_s, QJsonArray()}});
+    QList<QNetworkReply::RawHeaderPair> headers{
+        {"Authorization", "Bearer " + accessToken.toUtf8()}};
+    if (!contentType.isEmpty())
+        headers.append({"Content-Type", contentType});
+
+    const qsizetype feedbackBefore = dataFile().value(u"feedback"_s).toArray().size();
+    const Answer answer = call(verb, path, body, headers);
+    QCOMPARE(answer.status, status);
+    if (status == 415) {
+        QCOMPARE(answer.json().value(u"error"_s).toString(), u"unsupported_media_type"_s);
+        QCOMPARE(dataFile().value(u"feedback"_s).toArray().size(), feedbackBefore);
+        const Answer drafts = withToken("GET", u"/api/drafts"_s, accessToken);
+        QCOMPARE(drafts.status, 200);
+        QVERIFY(!drafts.body.contains("typed"));
     }
 }
 
