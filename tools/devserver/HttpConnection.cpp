@@ -252,12 +252,16 @@ bool HttpConnection::readHead()
             refuse(ApiErrors::invalidRequest(u"The Content-Length is not one number."_s));
             return true;
         }
-        // More digits than any length within the limit has are too large whatever they say.
-        if (contentLength.size() > 15 || contentLength.toLongLong() > m_limits.body) {
+        // Past its leading zeros, a length with more digits than the limit has is too large
+        // whatever the digits say, and would not fit a number.
+        QByteArrayView digits(contentLength);
+        while (digits.size() > 1 && digits.front() == '0')
+            digits = digits.sliced(1);
+        if (digits.size() > 15 || digits.toLongLong() > m_limits.body) {
             refuse(ApiErrors::bodyTooLarge(m_limits.body));
             return true;
         }
-        m_remaining = contentLength.toLongLong();
+        m_remaining = digits.toLongLong();
         m_request.body.reserve(m_remaining);
         m_phase = Phase::Body;
     } else {

@@ -1211,6 +1211,10 @@ void TstDevServer::readsRequestsHoweverFramed_data()
     QTest::newRow("length and chunks at once")
         << post + length + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
         << QList<int>{400};
+    QTest::newRow("length with leading zeros")
+        << post + "Content-Length: 0000000000000000" + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body
+        << QList<int>{201};
     QTest::newRow("length that is no number") << post + "Content-Length: 12abc\r\n\r\n"
                                               << QList<int>{400};
     QTest::newRow("no version") << "GET /api/linkedin/cli/start\r\nHost: 127.0.0.1\r\n\r\n"_ba
