@@ -122,9 +122,14 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Limits limits, Handler handle
     QMetaObject::invokeMethod(this, &HttpConnection::process, Qt::QueuedConnection);
 }
 
+bool HttpConnection::isReading() const
+{
+    return m_phase != Phase::Handling && m_phase != Phase::Closing && m_phase != Phase::Refused;
+}
+
 void HttpConnection::process()
 {
-    while (m_phase != Phase::Handling && m_phase != Phase::Refused) {
+    while (isReading()) {
         if (step())
             continue;
         const qint64 available = m_socket->bytesAvailable();
@@ -132,7 +137,7 @@ void HttpConnection::process()
             return;
         m_input += m_socket->read(std::min(available, socketBufferSize));
     }
-    if (m_phase == Phase::Refused)
+    if (m_phase != Phase::Handling)
         m_socket->skip(m_socket->bytesAvailable());
 }
 
@@ -168,6 +173,7 @@ bool HttpConnection::step()
     case Phase::Trailer:
         return readTrailer();
     case Phase::Handling:
+    case Phase::Closing:
     case Phase::Refused:
         break;
     }
@@ -371,7 +377,7 @@ void HttpConnection::respond(const DevResponse &response)
     if (m_phase == Phase::Refused) {
         closeGracefully();
     } else if (m_closeAfterAnswer) {
-        m_phase = Phase::Refused;
+        m_phase = Phase::Closing;
         m_socket->disconnectFromHost();
     } else {
         m_phase = Phase::Head;

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -48,10 +47,12 @@ private:
         ChunkEnd,  // reading the line break after a chunk's data
         Trailer,   // reading trailer lines up to the empty one
         Handling,  // the request is with its handler; nothing is read
-        Refused,   // answered with a refusal; input is discarded until the connection closes
+        Closing,   // the last answer is written; input is discarded until the socket closes
+        Refused,   // as Closing, after a refusal: the connection lingers before it closes
     };
 
     void process();
+    [[nodiscard]] bool isReading() const;
     // One step of reading; false when it needs more input than has arrived.
     [[nodiscard]] bool step();
     [[nodiscard]] bool readHead();
