@@ -47,8 +47,8 @@ public:
     {
         co_return fail(linkedInAuthError(LinkedInAuthError::cancelled));
     }
-    QCoro::Task<Result<void>> disconnect(QString) override { co_return Result<void>{}; }
-    QCoro::Task<Result<void>> deleteAccount(QString) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> disconnect(QString, QString) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> deleteAccount(QString, QString) override { co_return Result<void>{}; }
     void requireEphemeralSignInOnce() override {}
 };
 

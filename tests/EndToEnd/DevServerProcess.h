@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +77,16 @@ public:
     [[nodiscard]] QJsonObject member(const QString &memberId) const
     {
         return data().value(QStringLiteral("members")).toObject().value(memberId).toObject();
+    }
+
+    // The bytes of a feedback attachment the server kept: a file beside the data file, which
+    // the attachment's "file" names relative to the data file's folder.
+    [[nodiscard]] QByteArray attachment(const QJsonObject &attachment) const
+    {
+        QFile file(QFileInfo(m_dataFile)
+                       .dir()
+                       .filePath(attachment.value(QStringLiteral("file")).toString()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // The member's drafts on the server, by their "body".

@@ -593,11 +593,7 @@ private Q_SLOTS:
         QCOMPARE(attachments.size(), 1);
         const QJsonObject image = attachments.first().toObject();
         QCOMPARE(image.value(u"filename"_s).toString(), u"feedback-1.jpg"_s);
-        const auto decoded =
-            QByteArray::fromBase64Encoding(image.value(u"content"_s).toString().toLatin1(),
-                                           QByteArray::AbortOnBase64DecodingErrors);
-        QVERIFY(decoded);
-        QCOMPARE(*decoded, pictureBytes);
+        QCOMPARE(m_server.attachment(image), pictureBytes);
 
         click(named(u"closeButton"_s, form));
         QTRY_VERIFY(!sheet->property("visible").toBool());

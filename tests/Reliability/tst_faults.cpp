@@ -261,7 +261,8 @@ Outcome call(Client client, const QUrl &base)
         MemoryTokenStore tokens;
         UnreachableSheet sheet;
         LinkedInAuthService service(base, u"quillet"_s, tokens, sheet);
-        return outcomeOf(QCoro::waitFor(service.disconnect(u"member-1"_s)));
+        return outcomeOf(
+            QCoro::waitFor(service.disconnect(u"member-1"_s, u"fault-access-token"_s)));
     }
     case Client::signIn: {
         MemoryTokenStore tokens;

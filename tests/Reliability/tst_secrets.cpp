@@ -343,12 +343,12 @@ private:
         QCOMPARE(provider.requests().first().header("Authorization"), "Bearer " + aiKey.toUtf8());
 
         // Log out, sign in again, then delete the account with all its data.
-        QVERIFY(QCoro::waitFor(authService.disconnect(memberID)));
+        QVERIFY(QCoro::waitFor(authService.disconnect(memberID, session.token()->accessToken)));
         session.disconnect();
         const auto again = QCoro::waitFor(authService.signIn());
         QVERIFY(again);
         session.setToken(*again);
-        QVERIFY(QCoro::waitFor(authService.deleteAccount(memberID)));
+        QVERIFY(QCoro::waitFor(authService.deleteAccount(memberID, again->accessToken)));
         session.deleteAccountData();
         store.deleteAccountData(memberID);
         aiSettings.clearAccountDeletionData();

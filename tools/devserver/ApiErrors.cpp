@@ -16,6 +16,19 @@ DevResponse invalidRequest(const QString &description)
     return DevResponse::error(400, u"invalid_request"_s, description);
 }
 
+DevResponse memberMismatch()
+{
+    return DevResponse::error(
+        403, u"member_mismatch"_s,
+        u"The access token does not belong to the LinkedIn member named in the request."_s);
+}
+
+DevResponse notJson()
+{
+    return DevResponse::error(415, u"unsupported_media_type"_s,
+                              u"The body must be sent as \"Content-Type: application/json\"."_s);
+}
+
 DevResponse storageFailed()
 {
     return DevResponse::error(500, u"storage_failed"_s,
@@ -47,6 +60,18 @@ DevResponse bodyTooLarge(qsizetype limit)
     return DevResponse::error(
         413, u"payload_too_large"_s,
         u"Request bodies are limited to %1 MiB."_s.arg(limit / (1024 * 1024)));
+}
+
+DevResponse headTooLarge(qsizetype limit)
+{
+    return DevResponse::error(431, u"header_too_large"_s,
+                              u"Request heads are limited to %1 KiB."_s.arg(limit / 1024));
+}
+
+DevResponse unsupportedTransferEncoding()
+{
+    return DevResponse::error(501, u"not_implemented"_s,
+                              u"Request bodies are read with Content-Length or chunked only."_s);
 }
 
 } // namespace ApiErrors

@@ -24,35 +24,56 @@ QJsonObject AuthorizationFlows::Flow::resultJson() const
         {u"status"_s, u"error"_s}, {u"error"_s, error}, {u"errorDescription"_s, errorDescription}};
 }
 
+AuthorizationFlows::AuthorizationFlows(Clock now, QObject *parent)
+    : QObject(parent)
+    , m_now(std::move(now))
+{}
+
+bool AuthorizationFlows::hasExpired(const Flow &flow) const
+{
+    return m_now() - flow.startedAt >= lifetime;
+}
+
 QString AuthorizationFlows::begin()
 {
+    m_flows.removeIf([this](const auto &entry) { return hasExpired(entry.value()); });
     std::array<quint32, 4> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());
     const QString state = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(random.data()), sizeof random).toHex());
-    m_flows.insert(state, Flow{});
+    Flow flow;
+    flow.startedAt = m_now();
+    m_flows.insert(state, flow);
     return state;
 }
 
 const AuthorizationFlows::Flow *AuthorizationFlows::find(const QString &state) const
 {
     const auto it = m_flows.constFind(state);
-    return it == m_flows.cend() ? nullptr : &it.value();
+    return it == m_flows.cend() || hasExpired(it.value()) ? nullptr : &it.value();
 }
 
 void AuthorizationFlows::complete(const QString &state, QJsonObject token)
 {
-    settle(state, Flow{Flow::Status::Done, std::move(token), {}, {}});
+    settle(state, Flow::Status::Done, std::move(token), {}, {});
 }
 
 void AuthorizationFlows::refuse(const QString &state, QString error, QString errorDescription)
 {
-    settle(state, Flow{Flow::Status::Failed, {}, std::move(error), std::move(errorDescription)});
+    settle(state, Flow::Status::Failed, {}, std::move(error), std::move(errorDescription));
 }
 
-void AuthorizationFlows::settle(const QString &state, Flow flow)
+void AuthorizationFlows::settle(const QString &state, Flow::Status status, QJsonObject token,
+                                QString error, QString errorDescription)
 {
-    m_flows.insert(state, std::move(flow));
+    const auto it = m_flows.find(state);
+    if (it == m_flows.end())
+        return;
+    // The flow keeps the time it began: settling does not extend its life.
+    it->status = status;
+    it->token = std::move(token);
+    it->error = std::move(error);
+    it->errorDescription = std::move(errorDescription);
     QList<quint64> waiting;
     for (const auto &[id, held] : m_held) {
         if (held.state == state)

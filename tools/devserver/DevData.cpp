@@ -13,26 +13,17 @@ constexpr auto draftsKey = "drafts"_L1;
 constexpr auto postsKey = "posts"_L1;
 constexpr auto feedbackKey = "feedback"_L1;
 
-// The optional object member `key` of `json`, as a reader; an absent one reads as empty.
-Result<JsonReader> section(const JsonReader &json, const QString &key)
-{
-    auto object = json.optionalObject(key);
-    if (!object)
-        return fail(object.error());
-    return object->value_or(JsonReader({}, json.pathOf(key)));
-}
-
-Result<QJsonArray> records(const JsonReader &json, const QString &key)
+// The array member `key` of objects; an absent one reads as empty.
+DevResult<QJsonArray> records(const WireObject &json, const QString &key)
 {
     if (!json.contains(key))
         return QJsonArray();
     auto array = json.array(key);
     if (!array)
-        return fail(array.error());
+        return failure(array.error());
     for (qsizetype i = 0; i < array->size(); ++i) {
-        auto element = json.element(key, *array, i);
-        if (!element)
-            return fail(element.error());
+        if (auto element = json.element(key, *array, i); !element)
+            return failure(element.error());
     }
     return *array;
 }
@@ -50,7 +41,7 @@ QJsonObject DevData::toJson() const
     QJsonObject draftObject;
     for (auto it = drafts.cbegin(); it != drafts.cend(); ++it) {
         QJsonArray list;
-        for (const Draft &draft : it.value())
+        for (const DraftRecord &draft : it.value())
             list.append(draft.toJson());
         draftObject.insert(it.key(), list);
     }
@@ -60,65 +51,65 @@ QJsonObject DevData::toJson() const
     };
 }
 
-Result<DevData> DevData::fromJson(const JsonReader &json)
+DevResult<DevData> DevData::fromJson(const WireObject &json)
 {
-    auto version = json.integer(formatKey);
-    if (!version)
-        return fail(version.error());
-    if (*version != format)
-        return fail(Error::decoding(u"unknown data format %1"_s.arg(*version)));
+    const QJsonValue version = json.json().value(formatKey);
+    if (!version.isDouble())
+        return failure(u"\"format\" is missing"_s);
+    if (version.toDouble() != format)
+        return failure(u"unknown data format %1"_s.arg(version.toDouble()));
 
     DevData data;
-    auto members = section(json, membersKey);
+    auto members = json.optionalObject(membersKey);
     if (!members)
-        return fail(members.error());
+        return failure(members.error());
     for (const QString &memberId : members->json().keys()) {
         auto profile = members->object(memberId);
         if (!profile)
-            return fail(profile.error());
-        for (const auto key : {"memberId"_L1, "name"_L1}) {
+            return failure(profile.error());
+        for (const QString &key : {u"memberId"_s, u"name"_s}) {
             if (auto text = profile->string(key); !text)
-                return fail(text.error());
+                return failure(text.error());
         }
         data.members.insert(memberId, profile->json());
     }
 
-    auto tokens = section(json, tokensKey);
+    auto tokens = json.optionalObject(tokensKey);
     if (!tokens)
-        return fail(tokens.error());
+        return failure(tokens.error());
     for (const QString &digest : tokens->json().keys()) {
         auto memberId = tokens->string(digest);
         if (!memberId)
-            return fail(memberId.error());
+            return failure(memberId.error());
         data.tokens.insert(digest, *memberId);
     }
 
-    auto drafts = section(json, draftsKey);
+    auto drafts = json.optionalObject(draftsKey);
     if (!drafts)
-        return fail(drafts.error());
+        return failure(drafts.error());
     for (const QString &memberId : drafts->json().keys()) {
         auto list = drafts->array(memberId);
         if (!list)
-            return fail(list.error());
-        QMap<QUuid, Draft> &owned = data.drafts[memberId];
+            return failure(list.error());
+        QMap<QUuid, DraftRecord> &owned = data.drafts[memberId];
         for (qsizetype i = 0; i < list->size(); ++i) {
             auto element = drafts->element(memberId, *list, i);
             if (!element)
-                return fail(element.error());
-            auto draft = Draft::fromJson(*element);
+                return failure(element.error());
+            auto draft = DraftRecord::fromJson(*element);
             if (!draft)
-                return fail(draft.error());
+                return failure(draft.error());
             owned.insert(draft->id, *draft);
         }
     }
 
     auto posts = records(json, postsKey);
     if (!posts)
-        return fail(posts.error());
+        return failure(posts.error());
     data.posts = *posts;
     auto feedback = records(json, feedbackKey);
     if (!feedback)
-        return fail(feedback.error());
+        return failure(feedback.error());
     data.feedback = *feedback;
     return data;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "AppJson.h"
-#include "Draft.h"
-#include "Result.h"
+#include "DevResult.h"
+#include "WireFormat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,19 +18,22 @@
 //    "drafts":  {"<member id>": [<draft JSON>, ...]},
 //    "posts":    [{"id", "memberId", "commentary", "timezone", "publishedAt"}, ...],
 //    "feedback": [{"id", "receivedAt", "name", "linkedInId", "email", "title", "message",
-//                  "attachments": [{"filename", "size", "content"}]}, ...]}
-// Access tokens are kept only as digests, so the file holds no usable credential.
+//                  "attachments": [{"filename", "size", "file"}]}, ...]}
+// Access tokens are kept only as digests, so the file holds no usable credential. Feedback
+// images are files of their own beside the data file ("file" is a path relative to the data
+// file's folder), so that saving a draft does not rewrite them; data files written before
+// that kept them inline as base64 "content".
 struct DevData {
     static constexpr int format = 1;
 
     QMap<QString, QJsonObject> members;
     QMap<QString, QString> tokens;
-    QMap<QString, QMap<QUuid, Draft>> drafts;
+    QMap<QString, QMap<QUuid, DraftRecord>> drafts;
     QJsonArray posts;
     QJsonArray feedback;
 
     [[nodiscard]] QJsonObject toJson() const;
-    [[nodiscard]] static Result<DevData> fromJson(const JsonReader &json);
+    [[nodiscard]] static DevResult<DevData> fromJson(const WireObject &json);
 
     [[nodiscard]] static QString tokenDigest(const QString &accessToken);
     [[nodiscard]] std::optional<QString> memberForToken(const QString &accessToken) const;

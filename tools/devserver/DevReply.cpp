@@ -1,33 +1,52 @@
 #include "DevReply.h"
 
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
+#include "DevResponse.h"
+#include "HttpConnection.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
-#include <QTcpSocket>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "<method> <path> <status> <time>ms"; a client that went before its answer shows as gone.
+void logLine(const QByteArray &method, const QString &path, int status, qint64 milliseconds)
+{
+    const QString statusText = status == 0 ? u"- (client gone)"_s : QString::number(status);
+    const QString line =
+        u"%1 %2 %3 %4ms\n"_s.arg(QString::fromLatin1(method), path, statusText).arg(milliseconds);
+    std::fputs(line.toUtf8().constData(), stderr);
+}
+
+} // namespace
 
 struct DevReply::State {
-    QHttpServerResponder responder;
-    QPointer<QTcpSocket> socket;
-    std::function<void(int)> onSent;
+    QPointer<HttpConnection> connection;
+    QByteArray method;
+    QString path;
+    QElapsedTimer clock;
     bool sent = false;
 };
 
-DevReply::DevReply(QHttpServerResponder &&responder, std::function<void(int status)> onSent)
+DevReply::DevReply(HttpConnection *connection, QByteArray method, QString path)
+    : m_state(std::make_shared<State>(
+          State{connection, std::move(method), std::move(path), QElapsedTimer(), false}))
 {
-    QPointer<QTcpSocket> socket = responder.socket();
-    m_state = std::make_shared<State>(
-        State{std::move(responder), std::move(socket), std::move(onSent), false});
+    m_state->clock.start();
 }
 
 QTcpSocket *DevReply::socket() const
 {
-    return m_state->socket.data();
+    return m_state->connection ? m_state->connection->socket() : nullptr;
 }
 
 bool DevReply::isOpen() const
 {
-    return !m_state->sent && m_state->socket &&
-           m_state->socket->state() == QAbstractSocket::ConnectedState;
+    const QTcpSocket *client = socket();
+    return !m_state->sent && client && client->state() == QAbstractSocket::ConnectedState;
 }
 
 void DevReply::send(const DevResponse &response) const
@@ -39,17 +58,8 @@ void DevReply::send(const DevResponse &response) const
         return;
     }
     m_state->sent = true;
-    const auto status = static_cast<QHttpServerResponse::StatusCode>(response.status);
-    QHttpServerResponse answer =
-        response.contentType.isEmpty()
-            ? QHttpServerResponse(status)
-            : QHttpServerResponse(response.contentType, response.body, status);
-    for (const auto &[name, value] : response.headers)
-        answer.setHeader(name, value);
-    // Every answer is about live data: no client or proxy may serve it from a cache.
-    answer.setHeader("Cache-Control", "no-store");
-    answer.write(std::move(m_state->responder));
-    m_state->onSent(response.status);
+    m_state->connection->respond(response);
+    logLine(m_state->method, m_state->path, response.status, m_state->clock.elapsed());
 }
 
 void DevReply::abandon() const
@@ -57,5 +67,5 @@ void DevReply::abandon() const
     if (m_state->sent)
         return;
     m_state->sent = true;
-    m_state->onSent(0);
+    logLine(m_state->method, m_state->path, 0, m_state->clock.elapsed());
 }

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "DevResponse.h"
+#include <QByteArray>
+#include <QString>
 
-#include <functional>
 #include <memory>
 
-class QHttpServerResponder;
+class HttpConnection;
 class QTcpSocket;
+struct DevResponse;
 
-// The answer channel of one request. Copies share it; the first `send` answers and later ones
-// do nothing. A handler may keep a copy to answer later: a client that has gone by then is
-// skipped, because writing to its closed socket would crash the server.
+// The answer channel of one request. Answering writes one line on standard error: method,
+// path, status and time, never a header, query or body. Copies share the channel; the first
+// `send` answers and later ones do nothing. A handler may keep a copy to answer later: a client
+// that has gone by then is skipped and logged as gone.
 class DevReply {
 public:
-    // `onSent` learns the status of the answer, or 0 when the client had gone.
-    DevReply(QHttpServerResponder &&responder, std::function<void(int status)> onSent);
+    DevReply(HttpConnection *connection, QByteArray method, QString path);
 
     void send(const DevResponse &response) const;
     // Gives up answering, for a client that has gone; logged as such.

@@ -1,50 +1,6 @@
 #include "DevRequest.h"
 
-#include <QHttpServerRequest>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    using Method = QHttpServerRequest::Method;
-    switch (method) {
-    case Method::Get:
-        return "GET"_ba;
-    case Method::Put:
-        return "PUT"_ba;
-    case Method::Delete:
-        return "DELETE"_ba;
-    case Method::Post:
-        return "POST"_ba;
-    case Method::Head:
-        return "HEAD"_ba;
-    case Method::Options:
-        return "OPTIONS"_ba;
-    case Method::Patch:
-        return "PATCH"_ba;
-    case Method::Connect:
-        return "CONNECT"_ba;
-    case Method::Trace:
-        return "TRACE"_ba;
-    default:
-        return "UNKNOWN"_ba;
-    }
-}
-
-} // namespace
-
-DevRequest DevRequest::from(const QHttpServerRequest &request)
-{
-    DevRequest copy;
-    copy.method = methodName(request.method());
-    copy.path = request.url().path();
-    copy.query = request.query();
-    copy.headers = request.headers();
-    copy.body = request.body();
-    return copy;
-}
 
 QByteArray DevRequest::header(QByteArrayView name) const
 {
@@ -70,4 +26,13 @@ std::optional<QString> DevRequest::bearerToken() const
     if (token.isEmpty())
         return std::nullopt;
     return token;
+}
+
+bool DevRequest::hasJsonBody() const
+{
+    const QByteArray type = header("Content-Type");
+    const qsizetype parameters = type.indexOf(';');
+    return (parameters < 0 ? type : type.first(parameters))
+               .trimmed()
+               .compare("application/json", Qt::CaseInsensitive) == 0;
 }

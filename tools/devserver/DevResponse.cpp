@@ -1,12 +1,12 @@
 #include "DevResponse.h"
 
-#include "AppJson.h"
+#include "WireFormat.h"
 
 using namespace Qt::StringLiterals;
 
 DevResponse DevResponse::json(const QJsonObject &object, int status)
 {
-    return {status, "application/json"_ba, AppJson::encode(object), {}};
+    return {status, "application/json"_ba, Wire::encode(object), {}};
 }
 
 DevResponse DevResponse::error(int status, const QString &error, const QString &description)

@@ -1,58 +1,47 @@
 #include "DevServer.h"
 
 #include "ApiErrors.h"
+#include "HttpConnection.h"
 
-#include <QElapsedTimer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QTcpServer>
 
-#include <cstdio>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // A browser page on another site can reach a loopback server through a host name that it
-// controls and points at 127.0.0.1 (DNS rebinding); only loopback names are served.
+// controls and points at 127.0.0.1 (DNS rebinding); only loopback names are served. The Host
+// header must be one of them exactly, optionally followed by ":" and a port number.
 bool isLoopbackHost(const QByteArray &hostHeader)
 {
-    QByteArray host = hostHeader.trimmed().toLower();
-    if (host.startsWith('[')) {
-        host = host.sliced(0, host.indexOf(']') + 1);
-    } else if (const auto colon = host.indexOf(':'); colon >= 0) {
-        host.truncate(colon);
+    const QByteArray host = hostHeader.trimmed().toLower();
+    for (const QByteArrayView name : {"127.0.0.1", "localhost", "[::1]"}) {
+        if (!host.startsWith(name))
+            continue;
+        const QByteArrayView port = QByteArrayView(host).sliced(name.size());
+        if (port.isEmpty())
+            return true;
+        return port.size() >= 2 && port.size() <= 6 && port.front() == ':' &&
+               std::ranges::all_of(port.sliced(1), [](char c) { return c >= '0' && c <= '9'; });
     }
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-}
-
-void logLine(const QByteArray &method, const QString &path, int status, qint64 milliseconds)
-{
-    const QString statusText = status == 0 ? u"- (client gone)"_s : QString::number(status);
-    const QString line =
-        u"%1 %2 %3 %4ms\n"_s.arg(QString::fromLatin1(method), path, statusText).arg(milliseconds);
-    std::fputs(line.toUtf8().constData(), stderr);
+    return false;
 }
 
 } // namespace
 
 DevServer::DevServer(QObject *parent)
     : QObject(parent)
-{
-    m_http.setMissingHandler(
-        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            dispatch(request, std::move(responder));
-        });
-}
+{}
 
-Result<quint16> DevServer::listen(quint16 port)
+DevResult<quint16> DevServer::listen(quint16 port)
 {
     m_tcp = new QTcpServer(this);
     if (!m_tcp->listen(QHostAddress::LocalHost, port)) {
-        return fail(Error::transport(
-            u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(m_tcp->errorString())));
+        return failure(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(m_tcp->errorString()));
     }
-    m_http.bind(m_tcp);
+    connect(m_tcp, &QTcpServer::newConnection, this, &DevServer::accept);
     return m_tcp->serverPort();
 }
 
@@ -86,21 +75,21 @@ std::optional<DevResponse> DevServer::refusal(const DevRequest &request) const
 {
     if (!isLoopbackHost(request.header("Host")))
         return ApiErrors::foreignHost();
-    if (request.body.size() > maximumBodySize)
-        return ApiErrors::bodyTooLarge(maximumBodySize);
     return std::nullopt;
 }
 
-void DevServer::dispatch(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder)
+void DevServer::accept()
 {
-    DevRequest request = DevRequest::from(httpRequest);
-    QElapsedTimer clock;
-    clock.start();
-    DevReply reply(std::move(responder),
-                   [method = request.method, path = request.path, clock](int status) {
-                       logLine(method, path, status, clock.elapsed());
-                   });
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        new HttpConnection(socket, {maximumHeadSize, maximumBodySize},
+                           [this](DevRequest request, DevReply reply) {
+                               dispatch(std::move(request), std::move(reply));
+                           });
+    }
+}
 
+void DevServer::dispatch(DevRequest request, DevReply reply)
+{
     if (auto refused = refusal(request)) {
         reply.send(*refused);
         return;

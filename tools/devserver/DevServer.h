@@ -3,9 +3,8 @@
 #include "DevReply.h"
 #include "DevRequest.h"
 #include "DevResponse.h"
-#include "Result.h"
+#include "DevResult.h"
 
-#include <QHttpServer>
 #include <QObject>
 #include <QRegularExpression>
 #include <QUrl>
@@ -15,9 +14,9 @@
 
 class QTcpServer;
 
-// The HTTP side of the development server: listens on the loopback address only, hands each
-// request to the route whose method and path match, and logs one line per request on standard
-// error (method, path, status, time), never a header, query or body.
+// The HTTP side of the development server: listens on the loopback address only, reads each
+// connection's requests within the limits below (HttpConnection), and hands each request to
+// the route whose method and path match. Every request is logged in one line (DevReply).
 class DevServer : public QObject {
     Q_OBJECT
 
@@ -26,13 +25,15 @@ public:
     // For handlers that may answer later (a held result request).
     using DeferredHandler = std::function<void(const DevRequest &, DevReply)>;
 
-    // Requests with a larger body are refused with 413.
+    // Requests with a larger body are refused with 413, before the body is read.
     static constexpr qsizetype maximumBodySize = 32 * 1024 * 1024;
+    // Requests with a longer head (request line and headers) are refused with 431.
+    static constexpr qsizetype maximumHeadSize = 64 * 1024;
 
     explicit DevServer(QObject *parent = nullptr);
 
     // Listens on 127.0.0.1; port 0 lets the system choose. Returns the port listened on.
-    [[nodiscard]] Result<quint16> listen(quint16 port);
+    [[nodiscard]] DevResult<quint16> listen(quint16 port);
     // "http://127.0.0.1:<port>" once listening.
     [[nodiscard]] QUrl origin() const;
 
@@ -48,11 +49,11 @@ private:
         DeferredHandler handler;
     };
 
-    void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    // The answer for a request no route takes, or for a request refused before routing.
+    void accept();
+    void dispatch(DevRequest request, DevReply reply);
+    // The answer for a request refused before routing.
     [[nodiscard]] std::optional<DevResponse> refusal(const DevRequest &request) const;
 
-    QHttpServer m_http;
     QTcpServer *m_tcp = nullptr;
     std::vector<Route> m_routes;
 };

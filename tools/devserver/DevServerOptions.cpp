@@ -13,8 +13,12 @@ QString DevServerOptions::defaultDataFile()
            u"/quillet-devserver/data.json"_s;
 }
 
-Result<DevServerOptions> DevServerOptions::parse(const QStringList &arguments)
+std::expected<DevServerOptions, DevServerOptions::Refusal>
+DevServerOptions::parse(const QStringList &arguments)
 {
+    const auto refuse = [](Refusal::Kind kind, QString text) {
+        return std::unexpected(Refusal{kind, std::move(text)});
+    };
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Answers Quillet's server API on 127.0.0.1 for development and tests."_s);
@@ -32,31 +36,31 @@ Result<DevServerOptions> DevServerOptions::parse(const QStringList &arguments)
     parser.addOptions({helpOption, portOption, dataOption, schemeOption});
 
     if (!parser.parse(arguments))
-        return fail(Error::service(Problem::Invalid, parser.errorText()));
+        return refuse(Refusal::Kind::Invalid, parser.errorText());
     if (parser.isSet(helpOption))
-        return fail(Error::service(Problem::Help, parser.helpText()));
+        return refuse(Refusal::Kind::Help, parser.helpText());
     if (!parser.positionalArguments().isEmpty())
-        return fail(Error::service(Problem::Invalid, u"unexpected argument \"%1\""_s.arg(
-                                                         parser.positionalArguments().first())));
+        return refuse(Refusal::Kind::Invalid,
+                      u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first()));
 
     DevServerOptions options;
     bool isNumber = false;
     const uint port = parser.value(portOption).toUInt(&isNumber);
     if (!isNumber || port > 65535)
-        return fail(Error::service(
-            Problem::Invalid,
-            u"--port wants a number from 0 to 65535, not \"%1\""_s.arg(parser.value(portOption))));
+        return refuse(
+            Refusal::Kind::Invalid,
+            u"--port wants a number from 0 to 65535, not \"%1\""_s.arg(parser.value(portOption)));
     options.port = static_cast<quint16>(port);
 
     options.dataFile = parser.value(dataOption);
     if (options.dataFile.isEmpty())
-        return fail(Error::service(Problem::Invalid, u"--data wants a file name"_s));
+        return refuse(Refusal::Kind::Invalid, u"--data wants a file name"_s);
 
     static const QRegularExpression schemePattern(u"^[A-Za-z][A-Za-z0-9+.-]*$"_s);
     options.callbackScheme = parser.value(schemeOption);
     if (!schemePattern.match(options.callbackScheme).hasMatch())
-        return fail(Error::service(
-            Problem::Invalid,
-            u"--callback-scheme wants a URL scheme, not \"%1\""_s.arg(options.callbackScheme)));
+        return refuse(
+            Refusal::Kind::Invalid,
+            u"--callback-scheme wants a URL scheme, not \"%1\""_s.arg(options.callbackScheme));
     return options;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Result.h"
-
 #include <QString>
 #include <QStringList>
+
+#include <expected>
 
 // The development server's command line: --port N, --data FILE, --callback-scheme S.
 struct DevServerOptions {
@@ -12,17 +12,23 @@ struct DevServerOptions {
     // The callback scheme of the shipped application configuration.
     static constexpr QLatin1StringView defaultCallbackScheme{"quillet-desktop"};
 
-    enum class Problem {
-        Invalid, // the description says what is wrong
-        Help,    // "--help" was asked for; the description is the usage text
+    // Why the command line gives no options to run with.
+    struct Refusal {
+        enum class Kind {
+            Invalid, // the text says what is wrong
+            Help,    // "--help" was asked for; the text is the usage
+        };
+        Kind kind = Kind::Invalid;
+        QString text;
     };
 
     quint16 port = defaultPort; // 0: any free port
     QString dataFile;
     QString callbackScheme = defaultCallbackScheme;
 
-    // Reads `arguments` (program name first); fails with a `Problem`.
-    [[nodiscard]] static Result<DevServerOptions> parse(const QStringList &arguments);
+    // Reads `arguments` (program name first).
+    [[nodiscard]] static std::expected<DevServerOptions, Refusal>
+    parse(const QStringList &arguments);
     // Where the data lives when --data is not given: the user's data folder.
     [[nodiscard]] static QString defaultDataFile();
 };

@@ -2,6 +2,7 @@
 
 #include "ApiErrors.h"
 #include "DevServer.h"
+#include "WireFormat.h"
 
 #include <algorithm>
 
@@ -34,10 +35,10 @@ DevResponse DraftRoutes::list(const DevRequest &request) const
     const auto member = memberOf(request, m_store.data());
     if (!member)
         return ApiErrors::invalidToken();
-    QList<Draft> drafts = m_store.data().drafts.value(*member).values();
-    std::ranges::stable_sort(drafts, std::ranges::greater(), &Draft::updatedAt);
+    QList<DraftRecord> drafts = m_store.data().drafts.value(*member).values();
+    std::ranges::stable_sort(drafts, std::ranges::greater(), &DraftRecord::updatedAt);
     QJsonArray list;
-    for (const Draft &draft : drafts)
+    for (const DraftRecord &draft : drafts)
         list.append(draft.toJson());
     return DevResponse::json({{u"drafts"_s, list}});
 }
@@ -47,24 +48,27 @@ DevResponse DraftRoutes::upsert(const DevRequest &request)
     const auto member = memberOf(request, m_store.data());
     if (!member)
         return ApiErrors::invalidToken();
-    const auto id = AppJson::decodeUuid(request.captures.value(0));
+    if (!request.hasJsonBody())
+        return ApiErrors::notJson();
+    const auto id = Wire::readId(request.captures.value(0));
     if (!id)
         return ApiErrors::invalidRequest(
             u"\"%1\" is not a draft id (a UUID)."_s.arg(request.captures.value(0)));
-    const auto object = AppJson::decodeObject(request.body);
-    if (!object)
-        return ApiErrors::invalidRequest(object.error().description);
-    const auto draft = Draft::fromJson(JsonReader(*object));
+    const auto json = Wire::decodeObject(request.body);
+    if (!json)
+        return ApiErrors::invalidRequest(json.error());
+    const auto draft = DraftRecord::fromJson(*json);
     if (!draft)
-        return ApiErrors::invalidRequest(draft.error().description);
+        return ApiErrors::invalidRequest(draft.error());
     if (draft->id != *id)
         return ApiErrors::invalidRequest(u"The draft's \"id\" differs from the id in the path."_s);
 
     // The newer copy wins, so a change queued long ago on another machine cannot overwrite a
     // later edit; the caller merges the copy it gets back.
-    const auto stored = m_store.data().drafts.value(*member).value(*id);
-    if (stored.id == *id && stored.updatedAt > draft->updatedAt)
-        return DevResponse::json(stored.toJson());
+    const QMap<QUuid, DraftRecord> owned = m_store.data().drafts.value(*member);
+    if (const auto stored = owned.constFind(*id);
+        stored != owned.cend() && stored->updatedAt > draft->updatedAt)
+        return DevResponse::json(stored->toJson());
     if (!m_store.update([&](DevData &data) { data.drafts[*member].insert(*id, *draft); }))
         return ApiErrors::storageFailed();
     return DevResponse::json(draft->toJson());
@@ -75,7 +79,7 @@ DevResponse DraftRoutes::remove(const DevRequest &request)
     const auto member = memberOf(request, m_store.data());
     if (!member)
         return ApiErrors::invalidToken();
-    const auto id = AppJson::decodeUuid(request.captures.value(0));
+    const auto id = Wire::readId(request.captures.value(0));
     if (!id)
         return ApiErrors::invalidRequest(
             u"\"%1\" is not a draft id (a UUID)."_s.arg(request.captures.value(0)));

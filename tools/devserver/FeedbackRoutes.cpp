@@ -2,6 +2,7 @@
 
 #include "ApiErrors.h"
 #include "DevServer.h"
+#include "WireFormat.h"
 
 #include <QDateTime>
 
@@ -9,46 +10,52 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A feedback record as stored: the body's texts (title and message trimmed) and each
-// attachment with its decoded size.
-Result<QJsonObject> feedbackRecord(const JsonReader &json)
+struct Attachment {
+    QString filename; // as sent
+    QByteArray bytes;
+};
+
+// A feedback body as read: its texts (title and message trimmed) in the record to keep, and
+// the decoded attachments.
+struct Feedback {
+    QJsonObject record;
+    QList<Attachment> attachments;
+};
+
+DevResult<Feedback> readFeedback(const WireObject &json)
 {
     QJsonObject record{
-        {u"id"_s, AppJson::encodeUuid(QUuid::createUuid())},
-        {u"receivedAt"_s, AppJson::encodeDate(QDateTime::currentDateTimeUtc())},
+        {u"id"_s, Wire::writeId(QUuid::createUuid())},
+        {u"receivedAt"_s, Wire::writeDate(QDateTime::currentDateTimeUtc())},
     };
-    for (const auto key : {"name"_L1, "linkedInId"_L1, "email"_L1, "title"_L1, "message"_L1}) {
+    for (const QString &key : {u"name"_s, u"linkedInId"_s, u"email"_s, u"title"_s, u"message"_s}) {
         auto text = json.string(key);
         if (!text)
-            return fail(text.error());
+            return failure(text.error());
         record.insert(key, text->trimmed());
     }
 
     auto attachments = json.array(u"attachments"_s);
     if (!attachments)
-        return fail(attachments.error());
-    QJsonArray stored;
+        return failure(attachments.error());
+    QList<Attachment> decodedAttachments;
     for (qsizetype i = 0; i < attachments->size(); ++i) {
         auto attachment = json.element(u"attachments"_s, *attachments, i);
         if (!attachment)
-            return fail(attachment.error());
+            return failure(attachment.error());
         auto filename = attachment->string(u"filename"_s);
         if (!filename)
-            return fail(filename.error());
+            return failure(filename.error());
         auto content = attachment->string(u"content"_s);
         if (!content)
-            return fail(content.error());
+            return failure(content.error());
         const auto decoded = QByteArray::fromBase64Encoding(
             content->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            return fail(
-                Error::decoding(u"\"%1\" is not base64"_s.arg(attachment->pathOf(u"content"_s))));
-        stored.append(QJsonObject{{u"filename"_s, *filename},
-                                  {u"size"_s, decoded.decoded.size()},
-                                  {u"content"_s, *content}});
+            return failure(u"\"%1\" is not base64"_s.arg(attachment->pathOf(u"content"_s)));
+        decodedAttachments.append({*filename, decoded.decoded});
     }
-    record.insert(u"attachments"_s, stored);
-    return record;
+    return Feedback{record, decodedAttachments};
 }
 
 } // namespace
@@ -65,15 +72,40 @@ void FeedbackRoutes::install(DevServer &server)
 
 DevResponse FeedbackRoutes::receive(const DevRequest &request)
 {
-    const auto object = AppJson::decodeObject(request.body);
-    if (!object)
-        return ApiErrors::invalidRequest(object.error().description);
-    const auto record = feedbackRecord(JsonReader(*object));
-    if (!record)
-        return ApiErrors::invalidRequest(record.error().description);
-    if (record->value(u"message"_s).toString().isEmpty())
+    if (!request.hasJsonBody())
+        return ApiErrors::notJson();
+    const auto json = Wire::decodeObject(request.body);
+    if (!json)
+        return ApiErrors::invalidRequest(json.error());
+    auto feedback = readFeedback(*json);
+    if (!feedback)
+        return ApiErrors::invalidRequest(feedback.error());
+    QJsonObject &record = feedback->record;
+    if (record.value(u"message"_s).toString().isEmpty())
         return DevResponse::error(422, u"empty_message"_s, u"Feedback message is empty."_s);
-    if (!m_store.update([&](DevData &data) { data.feedback.append(*record); }))
+
+    // The images go to files first; the record that names them is saved only once they are
+    // all written, and a record that cannot be saved takes its files with it.
+    const QString id = record.value(u"id"_s).toString();
+    QStringList files;
+    QJsonArray attachments;
+    for (qsizetype i = 0; i < feedback->attachments.size(); ++i) {
+        const Attachment &attachment = feedback->attachments.at(i);
+        const auto file = m_store.writeAttachment(
+            DevStore::attachmentFileName(id, i + 1, attachment.filename), attachment.bytes);
+        if (!file) {
+            m_store.removeAttachments(files);
+            return ApiErrors::storageFailed();
+        }
+        files.append(*file);
+        attachments.append(QJsonObject{{u"filename"_s, attachment.filename},
+                                       {u"size"_s, attachment.bytes.size()},
+                                       {u"file"_s, *file}});
+    }
+    record.insert(u"attachments"_s, attachments);
+    if (!m_store.update([&](DevData &data) { data.feedback.append(record); })) {
+        m_store.removeAttachments(files);
         return ApiErrors::storageFailed();
-    return DevResponse::json({{u"id"_s, record->value(u"id"_s)}}, 201);
+    }
+    return DevResponse::json({{u"id"_s, id}}, 201);
 }

@@ -9,7 +9,7 @@ struct DevRequest;
 struct DevResponse;
 
 // Feedback from a user: title, message, the sender's identity as the body gives it, and images
-// in base64. Kept in the data file, attachments included.
+// in base64. Kept in the data file, each image in a file of its own beside it.
 class FeedbackRoutes {
 public:
     static constexpr QLatin1StringView feedbackPath{"/api/feedback"};

@@ -2,11 +2,14 @@
 
 #include "ApiErrors.h"
 #include "DevServer.h"
+#include "WireFormat.h"
 
 #include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -18,18 +21,36 @@ DevResponse unknownState(int status)
                               u"This LinkedIn sign-in is unknown or has expired."_s);
 }
 
-// The member id of a disconnect or delete body: {"linkedInId": "<member id>"}.
-Result<QString> memberIdOf(const DevRequest &request)
+// A disconnect or delete request: the member its body names ({"linkedInId": "<member id>"}),
+// and the member its bearer token stands for, absent when the server does not know the token.
+struct AccountRequest {
+    QString memberId;
+    std::optional<QString> tokenMember;
+};
+
+// The account request, or the refusal of one that proves nothing: without a bearer token
+// (401), without a JSON body (415) or one that names no member (400), or with another
+// member's token (403).
+std::expected<AccountRequest, DevResponse> readAccountRequest(const DevRequest &request,
+                                                              const DevData &data)
 {
-    auto object = AppJson::decodeObject(request.body);
-    if (!object)
-        return fail(object.error());
-    auto memberId = JsonReader(*object).string(u"linkedInId"_s);
+    const auto token = request.bearerToken();
+    if (!token)
+        return std::unexpected(ApiErrors::invalidToken());
+    if (!request.hasJsonBody())
+        return std::unexpected(ApiErrors::notJson());
+    const auto json = Wire::decodeObject(request.body);
+    if (!json)
+        return std::unexpected(ApiErrors::invalidRequest(json.error()));
+    const auto memberId = json->string(u"linkedInId"_s);
     if (!memberId)
-        return fail(memberId.error());
+        return std::unexpected(ApiErrors::invalidRequest(memberId.error()));
     if (memberId->isEmpty())
-        return fail(Error::decoding(u"empty \"linkedInId\""_s));
-    return *memberId;
+        return std::unexpected(ApiErrors::invalidRequest(u"\"linkedInId\" is empty"_s));
+    const auto tokenMember = data.memberForToken(*token);
+    if (tokenMember && *tokenMember != *memberId)
+        return std::unexpected(ApiErrors::memberMismatch());
+    return AccountRequest{*memberId, tokenMember};
 }
 
 } // namespace
@@ -107,22 +128,30 @@ void LinkedInRoutes::result(const DevRequest &request, DevReply reply)
 
 DevResponse LinkedInRoutes::disconnect(const DevRequest &request)
 {
-    const auto memberId = memberIdOf(request);
-    if (!memberId)
-        return ApiErrors::invalidRequest(memberId.error().description);
-    // Disconnecting a member the server does not know, or knows disconnected, succeeds: the
-    // member ends up disconnected either way.
-    if (!m_store.update([&](DevData &data) { data.revokeTokens(*memberId); }))
+    const auto account = readAccountRequest(request, m_store.data());
+    if (!account)
+        return account.error();
+    // A token this server does not know (revoked by a disconnect elsewhere, or never issued
+    // here) stands for no connection, so there is none to drop and nothing changes; saying so
+    // lets the application log out instead of keeping an account nobody can disconnect.
+    if (!account->tokenMember)
+        return DevResponse::json({{u"status"_s, u"disconnected"_s}});
+    // Every token of the member stops working, on every machine it was given to.
+    if (!m_store.update([&](DevData &data) { data.revokeTokens(account->memberId); }))
         return ApiErrors::storageFailed();
     return DevResponse::json({{u"status"_s, u"disconnected"_s}});
 }
 
 DevResponse LinkedInRoutes::deleteAccount(const DevRequest &request)
 {
-    const auto memberId = memberIdOf(request);
-    if (!memberId)
-        return ApiErrors::invalidRequest(memberId.error().description);
-    if (!m_store.update([&](DevData &data) { data.removeMember(*memberId); }))
+    const auto account = readAccountRequest(request, m_store.data());
+    if (!account)
+        return account.error();
+    // Deleting needs the proof that disconnecting can do without: reporting a deletion that
+    // did not happen would leave the member's data here while the application says it is gone.
+    if (!account->tokenMember)
+        return ApiErrors::invalidToken();
+    if (!m_store.update([&](DevData &data) { data.removeMember(account->memberId); }))
         return ApiErrors::storageFailed();
     return DevResponse::json({{u"status"_s, u"deleted"_s}});
 }

@@ -15,7 +15,8 @@ struct DevRequest;
 struct DevResponse;
 
 // Connecting a LinkedIn account (start a flow, the forwarded callback, the flow's result) and
-// the two account operations by member id: disconnect and account deletion.
+// the two account operations, which need the member's own bearer token beside the member id in
+// a JSON body: disconnect and account deletion.
 class LinkedInRoutes {
 public:
     static constexpr QLatin1StringView startPath{"/api/linkedin/cli/start"};

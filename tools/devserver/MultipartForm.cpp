@@ -9,9 +9,9 @@ namespace {
 constexpr QByteArrayView crlf = "\r\n";
 constexpr QByteArrayView emptyLine = "\r\n\r\n";
 
-Error malformed(const QString &reason)
+std::unexpected<QString> malformed(const QString &reason)
 {
-    return Error::decoding(u"malformed multipart body: %1"_s.arg(reason));
+    return failure(u"malformed multipart body: %1"_s.arg(reason));
 }
 
 // The value of parameter `name` in a header such as `form-data; name="a"`, unquoted.
@@ -59,14 +59,14 @@ std::optional<QString> utf8(QByteArrayView bytes)
 
 } // namespace
 
-Result<MultipartForm> MultipartForm::parse(QByteArrayView contentType, const QByteArray &body)
+DevResult<MultipartForm> MultipartForm::parse(QByteArrayView contentType, const QByteArray &body)
 {
     const QByteArray type = contentType.toByteArray().trimmed();
     if (!type.toLower().startsWith("multipart/form-data"))
-        return fail(malformed(u"the content type is not multipart/form-data"_s));
+        return malformed(u"the content type is not multipart/form-data"_s);
     const auto boundary = parameter(type, "boundary");
     if (!boundary || boundary->isEmpty() || boundary->size() > 200)
-        return fail(malformed(u"the content type names no boundary"_s));
+        return malformed(u"the content type names no boundary"_s);
     const QByteArray delimiter = "--" + *boundary;
     const QByteArray separator = crlf.toByteArray() + delimiter;
 
@@ -75,7 +75,7 @@ Result<MultipartForm> MultipartForm::parse(QByteArrayView contentType, const QBy
     if (!body.startsWith(delimiter)) {
         position = body.indexOf(separator);
         if (position < 0)
-            return fail(malformed(u"the boundary does not occur"_s));
+            return malformed(u"the boundary does not occur"_s);
         position += crlf.size();
     }
     position += delimiter.size();
@@ -85,22 +85,22 @@ Result<MultipartForm> MultipartForm::parse(QByteArrayView contentType, const QBy
         if (QByteArrayView(body).sliced(position).startsWith("--"))
             return form;
         if (!QByteArrayView(body).sliced(position).startsWith(crlf))
-            return fail(malformed(u"a delimiter is not followed by a line break"_s));
+            return malformed(u"a delimiter is not followed by a line break"_s);
         position += crlf.size();
         const auto headersEnd = body.indexOf(emptyLine, position);
         if (headersEnd < 0)
-            return fail(malformed(u"a part's headers do not end"_s));
+            return malformed(u"a part's headers do not end"_s);
         const auto name = partName(QByteArrayView(body).sliced(position, headersEnd - position));
         if (!name)
-            return fail(malformed(u"a part has no form-data name"_s));
+            return malformed(u"a part has no form-data name"_s);
         position = headersEnd + emptyLine.size();
         const auto next = body.indexOf(separator, position);
         if (next < 0)
-            return fail(malformed(u"the closing delimiter is missing"_s));
+            return malformed(u"the closing delimiter is missing"_s);
         const auto key = utf8(*name);
         const auto value = utf8(QByteArrayView(body).sliced(position, next - position));
         if (!key || !value)
-            return fail(malformed(u"a field is not UTF-8 text"_s));
+            return malformed(u"a field is not UTF-8 text"_s);
         form.m_fields.insert(*key, *value);
         position = next + separator.size();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Result.h"
+#include "DevResult.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,8 +15,8 @@
 class MultipartForm {
 public:
     // `contentType` is the request's Content-Type header, which names the boundary.
-    [[nodiscard]] static Result<MultipartForm> parse(QByteArrayView contentType,
-                                                     const QByteArray &body);
+    [[nodiscard]] static DevResult<MultipartForm> parse(QByteArrayView contentType,
+                                                        const QByteArray &body);
 
     [[nodiscard]] std::optional<QString> field(const QString &name) const;
 

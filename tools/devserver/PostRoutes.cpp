@@ -3,25 +3,12 @@
 #include "ApiErrors.h"
 #include "DevServer.h"
 #include "MultipartForm.h"
+#include "WireFormat.h"
 
 #include <QDateTime>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-qsizetype characterCount(const QString &text)
-{
-    qsizetype count = 0;
-    for (const QChar unit : text) {
-        if (!unit.isLowSurrogate())
-            ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 PostRoutes::PostRoutes(DevStore &store)
     : m_store(store)
@@ -36,7 +23,7 @@ DevResponse PostRoutes::publish(const DevRequest &request)
 {
     const auto form = MultipartForm::parse(request.header("Content-Type"), request.body);
     if (!form)
-        return ApiErrors::invalidRequest(form.error().description);
+        return ApiErrors::invalidRequest(form.error());
     const auto accessToken = form->field(u"accessToken"_s);
     const auto memberId = form->field(u"memberId"_s);
     const auto commentary = form->field(u"commentary"_s);
@@ -52,25 +39,23 @@ DevResponse PostRoutes::publish(const DevRequest &request)
     if (!owner)
         return ApiErrors::invalidToken();
     if (*owner != *memberId)
-        return DevResponse::error(
-            403, u"member_mismatch"_s,
-            u"The access token does not belong to the LinkedIn member named in the post."_s);
+        return ApiErrors::memberMismatch();
     if (commentary->trimmed().isEmpty())
         return DevResponse::error(400, u"empty_post"_s, u"The post has no text."_s);
-    if (const qsizetype length = characterCount(*commentary); length > maximumLength)
+    if (const qsizetype length = commentary->trimmed().size(); length > maximumLength)
         return DevResponse::error(
             422, u"post_too_long"_s,
             u"LinkedIn posts are limited to %1 characters; this one has %2."_s.arg(
                 QLocale(QLocale::English).toString(maximumLength),
                 QLocale(QLocale::English).toString(length)));
 
-    const QString id = AppJson::encodeUuid(QUuid::createUuid());
+    const QString id = Wire::writeId(QUuid::createUuid());
     const QJsonObject post{
         {u"id"_s, id},
         {u"memberId"_s, *memberId},
         {u"commentary"_s, *commentary},
         {u"timezone"_s, timezone},
-        {u"publishedAt"_s, AppJson::encodeDate(QDateTime::currentDateTimeUtc())},
+        {u"publishedAt"_s, Wire::writeDate(QDateTime::currentDateTimeUtc())},
     };
     if (!m_store.update([&](DevData &data) { data.posts.append(post); }))
         return ApiErrors::storageFailed();

@@ -13,8 +13,9 @@ struct DevResponse;
 class PostRoutes {
 public:
     static constexpr QLatin1StringView postPath{"/api/linkedin/post"};
-    // LinkedIn's limit for the text of a post, counted in Unicode characters (code points), so
-    // a styled letter counts once although it takes two UTF-16 units.
+    // LinkedIn's limit for the text of a post, counted in UTF-16 code units of the trimmed
+    // text: the strictest usual count, so a styled sans-serif letter counts two. A post the
+    // application's counter accepts is then never refused here for its length.
     static constexpr qsizetype maximumLength = 3000;
 
     explicit PostRoutes(DevStore &store);

@@ -1,6 +1,7 @@
 #include "SignInPage.h"
 
 #include "DevServer.h"
+#include "WireFormat.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -136,7 +137,7 @@ QJsonObject tokenJson(const QString &accessToken, const QJsonObject &profile)
         {u"scope"_s, grantedScope},
         {u"expiresIn"_s, tokenLifetimeSeconds},
         {u"profile"_s, profile},
-        {u"connectedAt"_s, AppJson::encodeDate(QDateTime::currentDateTimeUtc())},
+        {u"connectedAt"_s, Wire::writeDate(QDateTime::currentDateTimeUtc())},
     };
 }
 

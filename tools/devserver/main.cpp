@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -23,25 +24,25 @@ int main(int argc, char *argv[])
 
     const auto options = DevServerOptions::parse(QCoreApplication::arguments());
     if (!options) {
-        const bool help = options.error().is(DevServerOptions::Problem::Help);
-        std::fprintf(help ? stdout : stderr, "%s\n", qUtf8Printable(options.error().description));
+        const bool help = options.error().kind == DevServerOptions::Refusal::Kind::Help;
+        std::fprintf(help ? stdout : stderr, "%s\n", qUtf8Printable(options.error().text));
         return help ? 0 : 2;
     }
     auto store = DevStore::open(options->dataFile);
     if (!store) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(store.error().description));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(store.error()));
         return 1;
     }
 
     DevServer server;
     const auto port = server.listen(options->port);
     if (!port) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(port.error().description));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(port.error()));
         return 1;
     }
     const QUrl origin = server.origin();
 
-    AuthorizationFlows flows;
+    AuthorizationFlows flows([] { return std::chrono::steady_clock::now(); });
     SignInPage signInPage(*store, flows, origin, options->callbackScheme);
     LinkedInRoutes linkedIn(*store, flows, signInPage, origin);
     DraftRoutes drafts(*store);

@@ -21,6 +21,7 @@ public:
     struct Call {
         Kind kind = Kind::signIn;
         QString memberID;
+        QString accessToken;
     };
 
     [[nodiscard]] const QList<Call> &calls() const { return m_held.calls(); }
@@ -44,20 +45,20 @@ public:
 
     QCoro::Task<Result<LinkedInToken>> signIn() override
     {
-        const auto gate = m_held.hold({Kind::signIn, {}});
+        const auto gate = m_held.hold({Kind::signIn, {}, {}});
         const Held::Wait wait{gate.get()};
         co_await wait;
         if (gate->error)
             co_return ::fail(*gate->error);
         co_return gate->answer.value_or(LinkedInToken{});
     }
-    QCoro::Task<Result<void>> disconnect(QString memberID) override
+    QCoro::Task<Result<void>> disconnect(QString memberID, QString accessToken) override
     {
-        return waitForAnswer({Kind::disconnect, memberID});
+        return waitForAnswer({Kind::disconnect, memberID, accessToken});
     }
-    QCoro::Task<Result<void>> deleteAccount(QString memberID) override
+    QCoro::Task<Result<void>> deleteAccount(QString memberID, QString accessToken) override
     {
-        return waitForAnswer({Kind::deleteAccount, memberID});
+        return waitForAnswer({Kind::deleteAccount, memberID, accessToken});
     }
     void requireEphemeralSignInOnce() override
     {

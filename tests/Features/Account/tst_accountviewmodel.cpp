@@ -107,6 +107,7 @@ private Q_SLOTS:
             QCOMPARE(h.auth.calls().size(), 1);
             QCOMPARE(h.auth.calls().at(0).kind, Kind::disconnect);
             QCOMPARE(h.auth.calls().at(0).memberID, u"member-1"_s);
+            QCOMPARE(h.auth.calls().at(0).accessToken, u"access-1"_s);
             QVERIFY(vm.isConnected());
             if (serverFails)
                 h.auth.fail(serverError(message));
@@ -156,6 +157,7 @@ private Q_SLOTS:
         QCOMPARE(h.auth.calls().size(), 1);
         QCOMPARE(h.auth.calls().at(0).kind, Kind::deleteAccount);
         QCOMPARE(h.auth.calls().at(0).memberID, u"member-1"_s);
+        QCOMPARE(h.auth.calls().at(0).accessToken, u"access-1"_s);
         // Nothing local goes before the server has answered.
         QCOMPARE(h.log, QStringList{u"busy=1"_s});
         QVERIFY(run.viewModel.isConnected());

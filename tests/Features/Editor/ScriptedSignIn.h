@@ -12,8 +12,8 @@ public:
         ++signInCount;
         co_return answer;
     }
-    QCoro::Task<Result<void>> disconnect(QString) override { co_return Result<void>{}; }
-    QCoro::Task<Result<void>> deleteAccount(QString) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> disconnect(QString, QString) override { co_return Result<void>{}; }
+    QCoro::Task<Result<void>> deleteAccount(QString, QString) override { co_return Result<void>{}; }
     void requireEphemeralSignInOnce() override {}
 
     Result<LinkedInToken> answer = fail(linkedInAuthError(LinkedInAuthError::cancelled));

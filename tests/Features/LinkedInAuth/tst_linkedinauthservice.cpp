@@ -415,9 +415,9 @@ private Q_SLOTS:
                             body.startsWith('<') ? TestServer::text(status, body, "text/html")
                             : body.isEmpty()     ? TestServer::status(status)
                                                  : TestServer::json(status, body));
-        const auto result =
-            QCoro::waitFor(path.contains(u"delete"_s) ? m_service->deleteAccount(u"member-1"_s)
-                                                      : m_service->disconnect(u"member-1"_s));
+        const auto result = QCoro::waitFor(
+            path.contains(u"delete"_s) ? m_service->deleteAccount(u"member-1"_s, u"token-1"_s)
+                                       : m_service->disconnect(u"member-1"_s, u"token-1"_s));
         if (error.isEmpty()) {
             QVERIFY2(result, qPrintable(failureText(result)));
         } else {
@@ -431,13 +431,14 @@ private Q_SLOTS:
         QCOMPARE(request.path, u"/base"_s + path);
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request.body, QByteArray(R"({"linkedInId":"member-1"})"));
-        verifyNoAuthorizationHeader();
+        // The member's own token proves the request comes from the member.
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer token-1"));
     }
 
     void noAnswerAtAllIsTheTransportError()
     {
         m_service.emplace(QUrl(u"http://127.0.0.1:1"_s), scheme, m_tokenStore, m_sheet);
-        const auto result = QCoro::waitFor(m_service->disconnect(u"member-1"_s));
+        const auto result = QCoro::waitFor(m_service->disconnect(u"member-1"_s, u"token-1"_s));
         QVERIFY(!result);
         QCOMPARE(result.error().kind, Error::Kind::Transport);
     }

@@ -1,11 +1,12 @@
 // Runs the real quillet-devserver binary on a free loopback port with a temporary data file and
 // drives every endpoint over HTTP, as the application's clients do.
 
-#include "AppJson.h"
-
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -63,12 +64,67 @@ QByteArray formBody(const Fields &fields)
     return pairs.join('&');
 }
 
+// Starts the server on a free port with the data file `dataPath`; returns the port, or 0 when
+// the server did not say where it listens.
+quint16 launch(QProcess &process, const QString &dataPath, const QStringList &extraArguments = {})
+{
+    process.start(QStringLiteral(QUILLET_DEVSERVER_PATH),
+                  QStringList{u"--port"_s, u"0"_s, u"--data"_s, dataPath, u"--callback-scheme"_s,
+                              callbackScheme} +
+                      extraArguments);
+    static const QRegularExpression ready(u"^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$"_s);
+    QByteArray line;
+    while (!line.endsWith('\n') && process.waitForReadyRead(10000))
+        line += process.readLine();
+    const auto match = ready.match(QString::fromUtf8(line));
+    return match.hasMatch() ? match.captured(1).toUShort() : 0;
+}
+
+// The most memory the process has held resident so far, in bytes.
+qint64 peakResidentBytes(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.sliced(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Sends `request` on a connection of its own and returns everything the server answered
+// before it closed the connection or went quiet.
+QByteArray exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket client;
+    client.connectToHost(u"127.0.0.1"_s, port);
+    if (!client.waitForConnected(5000))
+        return {};
+    client.write(request);
+    QByteArray received;
+    while (client.waitForReadyRead(2000))
+        received += client.readAll();
+    return received + client.readAll();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 QByteArray draftJson(const QString &id, const QString &body, const QString &updatedAt)
 {
-    return AppJson::encode(QJsonObject{{u"id"_s, id},
-                                       {u"body"_s, body},
-                                       {u"createdAt"_s, u"2025-03-01T08:00:00Z"_s},
-                                       {u"updatedAt"_s, updatedAt}});
+    return compact(QJsonObject{{u"id"_s, id},
+                               {u"body"_s, body},
+                               {u"createdAt"_s, u"2025-03-01T08:00:00Z"_s},
+                               {u"updatedAt"_s, updatedAt}});
 }
 
 } // namespace
@@ -103,14 +159,24 @@ private slots:
     void refusesReminderWithoutTimeZone_data();
     void refusesReminderWithoutTimeZone();
     void receivesFeedback();
+    void movesInlineAttachmentsOutOfTheDataFile();
     void refusesBadFeedback_data();
     void refusesBadFeedback();
     void disconnectKeepsDrafts();
     void deleteAccountRemovesDrafts();
-    void refusesAccountRequestsWithoutMember();
-    void refusesForeignHostsAndUnknownPaths();
+    void refusesAccountRequestsWithoutProof_data();
+    void refusesAccountRequestsWithoutProof();
+    void refusesBodiesNotSentAsJson_data();
+    void refusesBodiesNotSentAsJson();
+    void servesLoopbackHostsOnly_data();
+    void servesLoopbackHostsOnly();
+    void refusesUnknownPaths();
     void keepsDataAcrossRestarts();
     void logsRequestsWithoutSecrets();
+    void readsRequestsHoweverFramed_data();
+    void readsRequestsHoweverFramed();
+    void cutsOffOversizedRequests_data();
+    void cutsOffOversizedRequests();
 
 private:
     [[nodiscard]] bool startServer(const QStringList &extraArguments = {});
@@ -146,19 +212,8 @@ bool TstDevServer::startServer(const QStringList &extraArguments)
     m_server = std::make_unique<QProcess>();
     connect(m_server.get(), &QProcess::readyReadStandardError, this,
             [this] { m_log += m_server->readAllStandardError(); });
-    m_server->start(QStringLiteral(QUILLET_DEVSERVER_PATH),
-                    QStringList{u"--port"_s, u"0"_s, u"--data"_s, m_dataPath,
-                                u"--callback-scheme"_s, callbackScheme} +
-                        extraArguments);
-    static const QRegularExpression ready(u"^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$"_s);
-    QByteArray line;
-    while (!line.endsWith('\n') && m_server->waitForReadyRead(10000))
-        line += m_server->readLine();
-    const auto match = ready.match(QString::fromUtf8(line));
-    if (!match.hasMatch())
-        return false;
-    m_port = match.captured(1).toUShort();
-    return true;
+    m_port = launch(*m_server, m_dataPath, extraArguments);
+    return m_port != 0;
 }
 
 void TstDevServer::stopServer()
@@ -357,7 +412,9 @@ void TstDevServer::connectsThroughTheSignInPage()
     QCOMPARE(result.value(u"status"_s).toString(), u"done"_s);
     const QJsonObject token = result.value(u"token"_s).toObject();
     QVERIFY(!token.value(u"accessToken"_s).toString().isEmpty());
-    QVERIFY(AppJson::decodeDate(token.value(u"connectedAt"_s).toString()).has_value());
+    static const QRegularExpression wholeSecondsUtc(
+        u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s);
+    QVERIFY(wholeSecondsUtc.match(token.value(u"connectedAt"_s).toString()).hasMatch());
     const QJsonObject profile = token.value(u"profile"_s).toObject();
     QVERIFY(!profile.value(u"memberId"_s).toString().isEmpty());
     QCOMPARE(profile.value(u"name"_s).toString(), u"Ada Example"_s);
@@ -650,14 +707,21 @@ void TstDevServer::publishesPosts_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
 
-    // 3,000 styled letters take 6,000 UTF-16 units and are still within the limit.
-    QString styled;
-    for (int i = 0; i < 3000; ++i)
-        styled += u"𝗯"_s;
+    // The length is counted in UTF-16 units of the trimmed text: a styled letter counts two.
     QTest::newRow("accepted") << u"Hello\nLinkedIn 👋"_s << true << true << 201 << QString();
-    QTest::newRow("3,000 styled letters") << styled << true << true << 201 << QString();
-    QTest::newRow("3,001 characters")
-        << QString(3001, u'a') << true << true << 422 << u"post_too_long"_s;
+    QTest::newRow("3,000 letters") << u"a"_s.repeated(3000) << true << true << 201 << QString();
+    QTest::newRow("3,001 letters")
+        << u"a"_s.repeated(3001) << true << true << 422 << u"post_too_long"_s;
+    QTest::newRow("1,500 styled letters")
+        << u"𝗯"_s.repeated(1500) << true << true << 201 << QString();
+    QTest::newRow("1,501 styled letters")
+        << u"𝗯"_s.repeated(1501) << true << true << 422 << u"post_too_long"_s;
+    QTest::newRow("white space at both ends not counted")
+        << u" \r\n\t"_s + u"a"_s.repeated(3000) + u"\n \u00a0"_s << true << true << 201
+        << QString();
+    QTest::newRow("CRLF inside counts two")
+        << u"a"_s.repeated(1500) + u"\r\n"_s + u"a"_s.repeated(1499) << true << true << 422
+        << u"post_too_long"_s;
     QTest::newRow("blank") << u" \n "_s << true << true << 400 << u"empty_post"_s;
     QTest::newRow("unknown token") << u"Hello"_s << false << true << 401 << u"invalid_token"_s;
     QTest::newRow("another member's id")
@@ -754,8 +818,8 @@ void TstDevServer::receivesFeedback()
          QJsonArray{QJsonObject{{u"filename"_s, u"feedback-1.jpg"_s},
                                 {u"content"_s, QString::fromLatin1(image.toBase64())}}}},
     };
-    const Answer answer = call("POST", u"/api/feedback"_s, AppJson::encode(request),
-                               {{"Content-Type", "application/json"}});
+    const Answer answer =
+        call("POST", u"/api/feedback"_s, compact(request), {{"Content-Type", "application/json"}});
     QCOMPARE(answer.status, 201);
 
     const QJsonObject stored = dataFile().value(u"feedback"_s).toArray().last().toObject();
@@ -763,10 +827,51 @@ void TstDevServer::receivesFeedback()
     QCOMPARE(stored.value(u"linkedInId"_s).toString(), u"dev-123"_s);
     QCOMPARE(stored.value(u"title"_s).toString(), u"Idea"_s);
     QCOMPARE(stored.value(u"message"_s).toString(), u"Please add\n\nmore cards."_s);
+    // The image is a file beside the data file, not base64 inside it.
     const QJsonObject attachment = stored[u"attachments"_s][0].toObject();
+    QCOMPARE(attachment.keys(), (QStringList{u"file"_s, u"filename"_s, u"size"_s}));
     QCOMPARE(attachment.value(u"filename"_s).toString(), u"feedback-1.jpg"_s);
     QCOMPARE(attachment.value(u"size"_s).toInt(), image.size());
-    QCOMPARE(QByteArray::fromBase64(attachment.value(u"content"_s).toString().toLatin1()), image);
+    const QString file = attachment.value(u"file"_s).toString();
+    QCOMPARE(file, u"data.attachments/%1-1.jpg"_s.arg(stored.value(u"id"_s).toString()));
+    QCOMPARE(readFile(QFileInfo(m_dataPath).dir().filePath(file)), image);
+    QVERIFY(!readFile(m_dataPath).contains(image.toBase64()));
+}
+
+void TstDevServer::movesInlineAttachmentsOutOfTheDataFile()
+{
+    // A data file from before attachments were files: the image is base64 inside it.
+    const QByteArray image("\x89PNG not really a picture");
+    const QString path = m_dir.filePath(u"inline/data.json"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(compact(QJsonObject{
+        {u"format"_s, 1},
+        {u"feedback"_s,
+         QJsonArray{QJsonObject{
+             {u"id"_s, u"0B7E5A9C-3D1F-4E2A-9C8B-7A6F5E4D3C2B"_s},
+             {u"message"_s, u"Kept"_s},
+             {u"attachments"_s,
+              QJsonArray{QJsonObject{{u"filename"_s, u"../../evil.png"_s},
+                                     {u"size"_s, image.size()},
+                                     {u"content"_s, QString::fromLatin1(image.toBase64())}}}}}}}}));
+    old.close();
+
+    QProcess server;
+    QVERIFY(launch(server, path));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+
+    const QJsonObject record = QJsonDocument::fromJson(readFile(path))[u"feedback"_s][0].toObject();
+    QCOMPARE(record.value(u"message"_s).toString(), u"Kept"_s);
+    const QJsonObject attachment = record[u"attachments"_s][0].toObject();
+    QVERIFY(!attachment.contains(u"content"_s));
+    // The sent name lends only its extension: the file stays in the attachments folder.
+    QCOMPARE(attachment.value(u"file"_s).toString(),
+             u"data.attachments/0B7E5A9C-3D1F-4E2A-9C8B-7A6F5E4D3C2B-1.png"_s);
+    QCOMPARE(readFile(m_dir.filePath(u"inline/"_s) + attachment.value(u"file"_s).toString()),
+             image);
 }
 
 void TstDevServer::refusesBadFeedback_data()
@@ -776,12 +881,12 @@ void TstDevServer::refusesBadFeedback_data()
     QTest::addColumn<QString>("error");
 
     const auto feedback = [](const QString &message, const QJsonArray &attachments) {
-        return AppJson::encode(QJsonObject{{u"name"_s, u""_s},
-                                           {u"linkedInId"_s, u""_s},
-                                           {u"email"_s, u""_s},
-                                           {u"title"_s, u""_s},
-                                           {u"message"_s, message},
-                                           {u"attachments"_s, attachments}});
+        return compact(QJsonObject{{u"name"_s, u""_s},
+                                   {u"linkedInId"_s, u""_s},
+                                   {u"email"_s, u""_s},
+                                   {u"title"_s, u""_s},
+                                   {u"message"_s, message},
+                                   {u"attachments"_s, attachments}});
     };
     QTest::newRow("blank message") << feedback(u" \n "_s, {}) << 422 << u"empty_message"_s;
     QTest::newRow("attachment not base64")
@@ -818,9 +923,8 @@ void TstDevServer::disconnectKeepsDrafts()
                  .status,
              200);
 
-    const Answer disconnected = call("POST", u"/api/linkedin/disconnect"_s,
-                                     AppJson::encode(QJsonObject{{u"linkedInId"_s, memberId}}),
-                                     {{"Content-Type", "application/json"}});
+    const Answer disconnected = withToken("POST", u"/api/linkedin/disconnect"_s, accessToken,
+                                          compact(QJsonObject{{u"linkedInId"_s, memberId}}));
     QCOMPARE(disconnected.status, 200);
     QCOMPARE(withToken("GET", u"/api/drafts"_s, accessToken).status, 401);
 
@@ -850,9 +954,8 @@ void TstDevServer::deleteAccountRemovesDrafts()
                  .status,
              200);
 
-    const Answer deleted = call("POST", u"/api/account/delete"_s,
-                                AppJson::encode(QJsonObject{{u"linkedInId"_s, memberId}}),
-                                {{"Content-Type", "application/json"}});
+    const Answer deleted = withToken("POST", u"/api/account/delete"_s, accessToken,
+                                     compact(QJsonObject{{u"linkedInId"_s, memberId}}));
     QCOMPARE(deleted.status, 200);
     QCOMPARE(withToken("GET", u"/api/drafts"_s, accessToken).status, 401);
     QVERIFY(!dataFile()[u"members"_s].toObject().contains(memberId));
@@ -869,26 +972,153 @@ void TstDevServer::deleteAccountRemovesDrafts()
              1);
 }
 
-void TstDevServer::refusesAccountRequestsWithoutMember()
+void TstDevServer::refusesAccountRequestsWithoutProof_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("token");   // whose: "member", "other", "unknown" or "none"
+    QTest::addColumn<QByteArray>("body"); // empty: the member's own id
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error"); // empty: answered as done, and nothing changed
+
     for (const QString &path : {u"/api/linkedin/disconnect"_s, u"/api/account/delete"_s}) {
-        for (const QByteArray &body : {"{}"_ba, R"({"linkedInId": ""})"_ba, "linkedInId=x"_ba}) {
-            const Answer answer = call("POST", path, body, {{"Content-Type", "application/json"}});
-            QCOMPARE(answer.status, 400);
-            QCOMPARE(answer.json().value(u"error"_s).toString(), u"invalid_request"_s);
-        }
+        const bool deleting = path.contains(u"delete"_s);
+        const QByteArray tag = path.sliced(path.lastIndexOf(u'/') + 1).toLatin1();
+        QTest::addRow("%s, no token", tag.constData())
+            << path << u"none"_s << QByteArray() << 401 << u"invalid_token"_s;
+        QTest::addRow("%s, another member's token", tag.constData())
+            << path << u"other"_s << QByteArray() << 403 << u"member_mismatch"_s;
+        // A token the server does not know has no connection to drop; deleting needs proof.
+        QTest::addRow("%s, unknown token", tag.constData())
+            << path << u"unknown"_s << QByteArray() << (deleting ? 401 : 200)
+            << (deleting ? u"invalid_token"_s : QString());
+        QTest::addRow("%s, no member id", tag.constData())
+            << path << u"member"_s << "{}"_ba << 400 << u"invalid_request"_s;
+        QTest::addRow("%s, empty member id", tag.constData())
+            << path << u"member"_s << R"({"linkedInId": ""})"_ba << 400 << u"invalid_request"_s;
+        QTest::addRow("%s, body not JSON", tag.constData())
+            << path << u"member"_s << "linkedInId=x"_ba << 400 << u"invalid_request"_s;
     }
 }
 
-void TstDevServer::refusesForeignHostsAndUnknownPaths()
+void TstDevServer::refusesAccountRequestsWithoutProof()
 {
-    // A page on another site that points its own host name at 127.0.0.1 gets nothing.
-    const Answer foreign =
-        call("GET", u"/api/linkedin/cli/start"_s, {}, {{"Host", "evil.example:8787"}});
-    QCOMPARE(foreign.status, 421);
-    QCOMPARE(call("GET", u"/api/linkedin/cli/start"_s, {}, {{"Host", "localhost:8787"}}).status,
-             200);
+    QFETCH(QString, path);
+    QFETCH(QString, token);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, error);
 
+    const QJsonObject member = connectMember(u"Proving Member"_s, u"proving@example.com"_s);
+    const QString memberToken = member[u"accessToken"_s].toString();
+    const QString memberId = member[u"profile"_s][u"memberId"_s].toString();
+    const QString otherToken = connectMember(u"Other Prover"_s, u"other.prover@example.com"_s)
+                                   .value(u"accessToken"_s)
+                                   .toString();
+    QList<QNetworkReply::RawHeaderPair> headers{{"Content-Type", "application/json"}};
+    const QMap<QString, QString> tokens{
+        {u"member"_s, memberToken}, {u"other"_s, otherToken}, {u"unknown"_s, u"dev_unknown"_s}};
+    if (tokens.contains(token))
+        headers.append({"Authorization", "Bearer " + tokens.value(token).toUtf8()});
+
+    const Answer answer =
+        call("POST", path, body.isEmpty() ? compact({{u"linkedInId"_s, memberId}}) : body, headers);
+    QCOMPARE(answer.status, status);
+    if (!error.isEmpty())
+        QCOMPARE(answer.json().value(u"error"_s).toString(), error);
+    // The member is still connected, with the account and its token.
+    QCOMPARE(withToken("GET", u"/api/drafts"_s, memberToken).status, 200);
+    QVERIFY(dataFile()[u"members"_s].toObject().contains(memberId));
+}
+
+void TstDevServer::refusesBodiesNotSentAsJson_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType"); // empty: none
+    QTest::addColumn<int>("status");
+
+    // What a page on another site may send without asking first: a form or plain text.
+    const QString draftPath = u"/api/drafts/E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s;
+    QTest::newRow("draft as plain text") << "PUT"_ba << draftPath << "text/plain"_ba << 415;
+    QTest::newRow("feedback without a type") << "POST"_ba << u"/api/feedback"_s << ""_ba << 415;
+    QTest::newRow("disconnect as plain text")
+        << "POST"_ba << u"/api/linkedin/disconnect"_s << "text/plain;charset=UTF-8"_ba << 415;
+    QTest::newRow("deletion as a form")
+        << "POST"_ba << u"/api/account/delete"_s << "application/x-www-form-urlencoded"_ba << 415;
+    QTest::newRow("JSON with a charset")
+        << "PUT"_ba << draftPath << "Application/JSON; charset=utf-8"_ba << 200;
+}
+
+void TstDevServer::refusesBodiesNotSentAsJson()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(int, status);
+
+    const QJsonObject member = connectMember(u"Typing Member"_s, u"typing@example.com"_s);
+    const QString accessToken = member[u"accessToken"_s].toString();
+    const QString memberId = member[u"profile"_s][u"memberId"_s].toString();
+    QByteArray body = compact({{u"linkedInId"_s, memberId}});
+    if (path.startsWith(u"/api/drafts/"_s))
+        body = draftJson(path.sliced(12), u"typed"_s, u"2025-03-01T08:00:00Z"_s);
+    else if (path == u"/api/feedback"_s)
+        body = compact({{u"name"_s, u""_s},
+                        {u"linkedInId"_s, u""_s},
+                        {u"email"_s, u""_s},
+                        {u"title"_s, u""_s},
+                        {u"message"_s, u"Typed"_s},
+                        {u"attachments"_s, QJsonArray()}});
+    QList<QNetworkReply::RawHeaderPair> headers{
+        {"Authorization", "Bearer " + accessToken.toUtf8()}};
+    if (!contentType.isEmpty())
+        headers.append({"Content-Type", contentType});
+
+    const qsizetype feedbackBefore = dataFile().value(u"feedback"_s).toArray().size();
+    const Answer answer = call(verb, path, body, headers);
+    QCOMPARE(answer.status, status);
+    if (status == 415) {
+        QCOMPARE(answer.json().value(u"error"_s).toString(), u"unsupported_media_type"_s);
+        QCOMPARE(dataFile().value(u"feedback"_s).toArray().size(), feedbackBefore);
+        const Answer drafts = withToken("GET", u"/api/drafts"_s, accessToken);
+        QCOMPARE(drafts.status, 200);
+        QVERIFY(!drafts.body.contains("typed"));
+    }
+}
+
+void TstDevServer::servesLoopbackHostsOnly_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("127.0.0.1") << "127.0.0.1"_ba << 200;
+    QTest::newRow("localhost with a port") << "localhost:8787"_ba << 200;
+    QTest::newRow("upper case") << "LOCALHOST:8787"_ba << 200;
+    QTest::newRow("IPv6 loopback") << "[::1]:8787"_ba << 200;
+    // A page on another site that points its own host name at 127.0.0.1 gets nothing.
+    QTest::newRow("another name") << "evil.example:8787"_ba << 421;
+    QTest::newRow("IPv6 loopback prefix") << "[::1].evil.example"_ba << 421;
+    QTest::newRow("address prefix") << "127.0.0.1.evil.example"_ba << 421;
+    QTest::newRow("localhost prefix") << "localhost.evil.example:8787"_ba << 421;
+    QTest::newRow("port that is no number") << "localhost:evil.example"_ba << 421;
+    QTest::newRow("two ports") << "127.0.0.1:8787:80"_ba << 421;
+    QTest::newRow("empty port") << "localhost:"_ba << 421;
+    QTest::newRow("trailing dot") << "localhost."_ba << 421;
+}
+
+void TstDevServer::servesLoopbackHostsOnly()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(int, status);
+
+    const Answer answer = call("GET", u"/api/linkedin/cli/start"_s, {}, {{"Host", host}});
+    QCOMPARE(answer.status, status);
+    if (status != 200)
+        QCOMPARE(answer.json().value(u"error"_s).toString(), u"misdirected_request"_s);
+}
+
+void TstDevServer::refusesUnknownPaths()
+{
     const Answer missing = call("GET", u"/api/nothing"_s);
     QCOMPARE(missing.status, 404);
     QCOMPARE(missing.json().value(u"error"_s).toString(), u"not_found"_s);
@@ -936,8 +1166,9 @@ void TstDevServer::logsRequestsWithoutSecrets()
     QTRY_VERIFY(m_log.contains("POST /api/linkedin/post 201 "));
 
     const QList<QByteArray> lines = m_log.trimmed().split('\n');
+    // A request whose request line could not be read shows as "- -".
     static const QRegularExpression shape(
-        u"^(GET|PUT|POST|DELETE) /\\S* (\\d{3}|- \\(client gone\\)) \\d+ms$"_s);
+        u"^((GET|PUT|POST|DELETE) /\\S*|- -) (\\d{3}|- \\(client gone\\)) \\d+ms$"_s);
     for (const QByteArray &line : lines)
         QVERIFY2(shape.match(QString::fromUtf8(line)).hasMatch(), line.constData());
     QVERIFY(m_log.contains("GET /api/drafts 401 "));
@@ -946,6 +1177,139 @@ void TstDevServer::logsRequestsWithoutSecrets()
     QVERIFY(!m_log.contains("state="));
     for (const QString &issued : std::as_const(m_issuedTokens))
         QVERIFY2(!m_log.contains(issued.toUtf8()), qPrintable(issued));
+}
+
+void TstDevServer::readsRequestsHoweverFramed_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QList<int>>("statuses"); // of the answers, in order
+
+    const QByteArray body = compact({{u"name"_s, u""_s},
+                                     {u"linkedInId"_s, u""_s},
+                                     {u"email"_s, u""_s},
+                                     {u"title"_s, u""_s},
+                                     {u"message"_s, u"Framed"_s},
+                                     {u"attachments"_s, QJsonArray()}});
+    const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    const QByteArray post = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/json\r\nConnection: close\r\n";
+    const QByteArray start = "GET /api/linkedin/cli/start HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray rest = body.sliced(5);
+    QTest::newRow("declared length") << post + length + "\r\n" + body << QList<int>{201};
+    QTest::newRow("chunks with an extension and a trailer")
+        << post + "Transfer-Encoding: chunked\r\n\r\n5;note=x\r\n" + body.first(5) + "\r\n" +
+               QByteArray::number(rest.size(), 16) + "\r\n" + rest + "\r\n0\r\nX-Sum: none\r\n\r\n"
+        << QList<int>{201};
+    QTest::newRow("expecting 100-continue")
+        << post + "Expect: 100-continue\r\n" + length + "\r\n" + body << QList<int>{100, 201};
+    QTest::newRow("two on one connection")
+        << start + "\r\n" + post + length + "\r\n" + body << QList<int>{200, 201};
+    QTest::newRow("HTTP/1.0 closes after the answer")
+        << "GET /api/linkedin/cli/start HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"_ba << QList<int>{200};
+    QTest::newRow("unknown transfer coding") << post + "Transfer-Encoding: gzip\r\n\r\n"
+                                             << QList<int>{501};
+    QTest::newRow("length and chunks at once")
+        << post + length + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+        << QList<int>{400};
+    QTest::newRow("length with leading zeros")
+        << post + "Content-Length: 0000000000000000" + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body
+        << QList<int>{201};
+    QTest::newRow("length that is no number") << post + "Content-Length: 12abc\r\n\r\n"
+                                              << QList<int>{400};
+    QTest::newRow("no version") << "GET /api/linkedin/cli/start\r\nHost: 127.0.0.1\r\n\r\n"_ba
+                                << QList<int>{400};
+    QTest::newRow("header without a colon") << start + "Connection close\r\n\r\n"
+                                            << QList<int>{400};
+}
+
+void TstDevServer::readsRequestsHoweverFramed()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QList<int>, statuses);
+
+    const qsizetype feedbackBefore = dataFile().value(u"feedback"_s).toArray().size();
+    const QByteArray answers = exchange(m_port, request);
+    static const QRegularExpression statusLine(u"HTTP/1\\.1 (\\d{3}) "_s);
+    QList<int> seen;
+    for (const auto &match : statusLine.globalMatch(QString::fromLatin1(answers)))
+        seen.append(match.captured(1).toInt());
+    QCOMPARE(seen, statuses);
+    const QJsonArray feedback = dataFile().value(u"feedback"_s).toArray();
+    QCOMPARE(feedback.size(), feedbackBefore + statuses.count(201));
+    if (statuses.contains(201))
+        QCOMPARE(feedback.last()[u"message"_s].toString(), u"Framed"_s);
+}
+
+void TstDevServer::cutsOffOversizedRequests_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("chunked");       // the flood goes out as chunks of 1 MiB
+    QTest::addColumn<QByteArray>("refusal"); // the answer that ends the flood
+    QTest::addColumn<int>("peakGrowthMiB");  // the most the server may grow meanwhile
+
+    const QByteArray feedback = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/json\r\n";
+    QTest::newRow("declared past the limit") << feedback + "Content-Length: 1073741824\r\n\r\n"
+                                             << false << "HTTP/1.1 413 "_ba << 8;
+    // The server may hold up to the limit (32 MiB) before it can tell; not the whole flood.
+    QTest::newRow("chunked past the limit") << feedback + "Transfer-Encoding: chunked\r\n\r\n"
+                                            << true << "HTTP/1.1 413 "_ba << 40;
+    // What follows the declared body is read as the next request's head, which never ends.
+    QTest::newRow("more than declared")
+        << feedback + "Content-Length: 2\r\n\r\n{}" << false << "HTTP/1.1 431 "_ba << 8;
+}
+
+void TstDevServer::cutsOffOversizedRequests()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, chunked);
+    QFETCH(QByteArray, refusal);
+    QFETCH(int, peakGrowthMiB);
+
+    // A server of its own, so that its memory tells of this request alone.
+    QProcess server;
+    const quint16 port = launch(server, m_dir.filePath(u"limits.json"_s));
+    QVERIFY(port);
+    const QByteArray start = "GET /api/linkedin/cli/start HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Connection: close\r\n\r\n";
+    QVERIFY(exchange(port, start).startsWith("HTTP/1.1 200 "));
+    const qint64 peakBefore = peakResidentBytes(server.processId());
+    QVERIFY(peakBefore > 0);
+
+    // Up to 64 MiB, sent until the server answers with the refusal or stops reading.
+    constexpr qint64 flood = qint64(64) << 20;
+    const QByteArray piece(1 << 20, 'x');
+    const QByteArray framed =
+        chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+    QTcpSocket client;
+    client.connectToHost(u"127.0.0.1"_s, port);
+    QVERIFY(client.waitForConnected(5000));
+    client.write(head);
+    qint64 sent = 0;
+    QByteArray received;
+    while (sent < flood && client.state() == QAbstractSocket::ConnectedState &&
+           !received.contains(refusal)) {
+        client.write(framed);
+        sent += piece.size();
+        while (client.bytesToWrite() > 0 && client.waitForBytesWritten(5000)) {
+        }
+        received += client.readAll();
+    }
+    while (!received.contains(refusal) && client.waitForReadyRead(5000))
+        received += client.readAll();
+    received += client.readAll();
+
+    QVERIFY2(received.contains(refusal), received.left(300).constData());
+    QVERIFY2(sent < flood, "the server read the whole flood");
+    if (refusal.contains("413"))
+        QVERIFY(received.contains(R"("error":"payload_too_large")"));
+    const qint64 growth = peakResidentBytes(server.processId()) - peakBefore;
+    QVERIFY2(growth < qint64(peakGrowthMiB) << 20, QByteArray::number(growth).constData());
+    // The server goes on serving.
+    QVERIFY(exchange(port, start).startsWith("HTTP/1.1 200 "));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TstDevServer)

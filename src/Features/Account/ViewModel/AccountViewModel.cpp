@@ -128,16 +128,16 @@ void AccountViewModel::connect()
 
 void AccountViewModel::logOut()
 {
-    auto member = memberID();
+    auto account = m_sessionStore.postCredential();
     setLoggingOut(true);
-    runLogOut(std::move(member));
+    runLogOut(std::move(account));
 }
 
 void AccountViewModel::deleteAccount(std::function<void()> onSuccess)
 {
-    auto member = memberID();
+    auto account = m_sessionStore.postCredential();
     setDeletingAccount(true);
-    runDeleteAccount(std::move(member), std::move(onSuccess));
+    runDeleteAccount(std::move(account), std::move(onSuccess));
 }
 
 void AccountViewModel::deleteAccount()
@@ -169,11 +169,11 @@ QCoro::Task<> AccountViewModel::runConnect()
     track(AppTelemetryEvent::linkedInConnected);
 }
 
-QCoro::Task<> AccountViewModel::runLogOut(std::optional<QString> memberID)
+QCoro::Task<> AccountViewModel::runLogOut(std::optional<LinkedInPostCredential> account)
 {
     const QPointer<AccountViewModel> self(this);
-    if (memberID) {
-        auto request = m_authService.disconnect(*memberID);
+    if (account) {
+        auto request = m_authService.disconnect(account->memberID, account->accessToken);
         const auto disconnected = co_await std::move(request);
         if (!self)
             co_return;
@@ -189,12 +189,14 @@ QCoro::Task<> AccountViewModel::runLogOut(std::optional<QString> memberID)
     setLoggingOut(false);
 }
 
-QCoro::Task<> AccountViewModel::runDeleteAccount(std::optional<QString> memberID,
+QCoro::Task<> AccountViewModel::runDeleteAccount(std::optional<LinkedInPostCredential> account,
                                                  std::function<void()> onSuccess)
 {
     const QPointer<AccountViewModel> self(this);
-    if (memberID) {
-        auto request = m_authService.deleteAccount(*memberID);
+    std::optional<QString> memberID;
+    if (account) {
+        memberID = account->memberID;
+        auto request = m_authService.deleteAccount(account->memberID, account->accessToken);
         const auto deleted = co_await std::move(request);
         if (!self)
             co_return;
@@ -216,14 +218,6 @@ QCoro::Task<> AccountViewModel::runDeleteAccount(std::optional<QString> memberID
     track(AppTelemetryEvent::accountDeleted);
     if (onSuccess)
         onSuccess();
-}
-
-std::optional<QString> AccountViewModel::memberID() const
-{
-    const auto &token = m_sessionStore.token();
-    if (!token)
-        return std::nullopt;
-    return token->profile.memberID;
 }
 
 void AccountViewModel::setConnecting(bool value)

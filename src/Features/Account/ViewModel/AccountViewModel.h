@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTelemetry.h"
+#include "LinkedInPostCredential.h"
 #include "LinkedInProfile.h"
 
 #include <QCoroTask>
@@ -110,10 +111,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runConnect();
-    QCoro::Task<> runLogOut(std::optional<QString> memberID);
-    QCoro::Task<> runDeleteAccount(std::optional<QString> memberID,
+    // `account` is the connected member's id and access token, absent when none is connected.
+    QCoro::Task<> runLogOut(std::optional<LinkedInPostCredential> account);
+    QCoro::Task<> runDeleteAccount(std::optional<LinkedInPostCredential> account,
                                    std::function<void()> onSuccess);
-    [[nodiscard]] std::optional<QString> memberID() const;
     void setConnecting(bool value);
     void setLoggingOut(bool value);
     void setDeletingAccount(bool value);

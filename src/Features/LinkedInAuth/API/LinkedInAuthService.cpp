@@ -157,12 +157,14 @@ QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::pollResult(QString state
     }
 }
 
-QCoro::Task<Result<void>> LinkedInAuthService::postMember(QString path, QString memberID)
+QCoro::Task<Result<void>> LinkedInAuthService::postMember(QString path, QString memberID,
+                                                          QString accessToken)
 {
     HttpRequest request;
     request.method = QByteArrayLiteral("POST");
     request.url = Http::url(m_apiBaseURL, path);
     request.timeout = accountRequestTimeout;
+    request.setBearerToken(accessToken);
     request.setJsonBody(AppJson::encode(DisconnectRequest{memberID}.toJson()));
     const auto response = co_await Http::send(std::move(request));
     if (!response)
@@ -170,12 +172,12 @@ QCoro::Task<Result<void>> LinkedInAuthService::postMember(QString path, QString 
     co_return validate(*response);
 }
 
-QCoro::Task<Result<void>> LinkedInAuthService::disconnect(QString memberID)
+QCoro::Task<Result<void>> LinkedInAuthService::disconnect(QString memberID, QString accessToken)
 {
-    return postMember(disconnectPath, std::move(memberID));
+    return postMember(disconnectPath, std::move(memberID), std::move(accessToken));
 }
 
-QCoro::Task<Result<void>> LinkedInAuthService::deleteAccount(QString memberID)
+QCoro::Task<Result<void>> LinkedInAuthService::deleteAccount(QString memberID, QString accessToken)
 {
-    return postMember(deleteAccountPath, std::move(memberID));
+    return postMember(deleteAccountPath, std::move(memberID), std::move(accessToken));
 }

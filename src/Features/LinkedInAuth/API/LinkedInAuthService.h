@@ -20,8 +20,10 @@
 // is done, failed or out of attempts. The token is saved in the token store before it is
 // returned; putting it in the session store is the caller's business.
 //
-// None of the requests carries an Authorization header. Main thread only; nothing guards
-// against two sign-ins at once (the screens disable their button while one runs).
+// Disconnecting and deleting an account carry the account's access token as a bearer token,
+// so that knowing a member id is not enough to do either; the sign-in requests carry no
+// Authorization header. Main thread only; nothing guards against two sign-ins at once (the
+// screens disable their button while one runs).
 class LinkedInAuthService final : public AccountAuthServicing {
 public:
     static constexpr QLatin1StringView startPath{"/api/linkedin/cli/start"};
@@ -44,10 +46,12 @@ public:
     [[nodiscard]] bool requiresEphemeralSignIn() const { return m_requiresEphemeralSignIn; }
 
     [[nodiscard]] QCoro::Task<Result<LinkedInToken>> signIn() override;
-    // POST /api/linkedin/disconnect with the member id.
-    [[nodiscard]] QCoro::Task<Result<void>> disconnect(QString memberID) override;
-    // POST /api/account/delete with the member id.
-    [[nodiscard]] QCoro::Task<Result<void>> deleteAccount(QString memberID) override;
+    // POST /api/linkedin/disconnect with the member id and the bearer token.
+    [[nodiscard]] QCoro::Task<Result<void>> disconnect(QString memberID,
+                                                       QString accessToken) override;
+    // POST /api/account/delete with the member id and the bearer token.
+    [[nodiscard]] QCoro::Task<Result<void>> deleteAccount(QString memberID,
+                                                          QString accessToken) override;
     void requireEphemeralSignInOnce() override;
 
 private:
@@ -56,7 +60,8 @@ private:
     [[nodiscard]] QCoro::Task<Result<QUrl>> openAuthorization(QUrl authURL);
     [[nodiscard]] QCoro::Task<Result<void>> completeInterceptedCallback(QUrl callbackURL);
     [[nodiscard]] QCoro::Task<Result<LinkedInToken>> pollResult(QString state);
-    [[nodiscard]] QCoro::Task<Result<void>> postMember(QString path, QString memberID);
+    [[nodiscard]] QCoro::Task<Result<void>> postMember(QString path, QString memberID,
+                                                       QString accessToken);
 
     // Whether `callbackURL` names the server's own callback: the API's host and the callback
     // path, both compared exactly.
