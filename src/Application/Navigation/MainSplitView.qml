@@ -15,6 +15,9 @@ Item {
     property Component editorScreen
     property Component settingsScreen
     property Component feedbackScreen
+    // Window-wide shortcuts (ScreenShortcut with this item as their screen) rest while a
+    // sheet covers the window.
+    readonly property bool covered: viewModel.isContentCovered
 
     Component.onCompleted: viewModel.contentShown()
 

@@ -1,12 +1,20 @@
 #include "AppStyle.h"
 #include "AuthTokenStore.h"
+#include "DraftStore.h"
+#include "EditorStores.h"
+#include "EditorViewModel.h"
 #include "FeedbackService.h"
 #include "FeedbackViewModel.h"
 #include "InMemoryKeychain.h"
 #include "InsightCatalog.h"
 #include "InsightsViewModel.h"
+#include "LinkedInPostService.h"
 #include "LinkedInSessionStore.h"
 #include "MainWindowViewModel.h"
+#include "NaturalizeService.h"
+#include "ScriptedDraftSyncing.h"
+#include "ScriptedSignIn.h"
+#include "TestServer.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -17,9 +25,75 @@
 Q_IMPORT_QML_PLUGIN(Quillet_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_SharedPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_InsightsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillet_EditorPlugin)
+Q_IMPORT_QML_PLUGIN(Quillet_FeedbackPlugin)
 
 using namespace Qt::StringLiterals;
 using Section = MainWindowViewModel::Section;
+
+namespace {
+
+// The editor's view model over real stores, connected to an account, with the post and AI
+// services talking to a loopback server that records every request.
+struct EditorFixture : EditorStores {
+    EditorFixture()
+    {
+        store = std::make_unique<DraftStore>(
+            repository, &sync, AppTelemetry::Function{},
+            [] { return QDateTime(QDate(2026, 1, 2), QTime(12, 0), Qt::UTC); }, [] { return 0.0; });
+        viewModel = std::make_unique<EditorViewModel>(*store, session, signIn, postService,
+                                                      naturalizeService, aiSettings,
+                                                      AppTelemetry::Function{});
+        LinkedInToken token;
+        token.accessToken = u"access-1"_s;
+        token.profile.memberID = u"member-1"_s;
+        token.profile.name = u"Ada Example"_s;
+        session.setToken(token);
+        store->setSession(token);
+        while (sync.pendingCount() > 0)
+            sync.succeedList({});
+        aiSettings.setApiKey(u"key-1"_s);
+    }
+
+    // Requests still waiting when a test ends fail as the server goes, so no task outlives
+    // the services it runs in.
+    ~EditorFixture()
+    {
+        server.reset();
+        QTRY_VERIFY(!viewModel->isPosting() && !viewModel->isNaturalizing());
+    }
+
+    ScriptedSignIn signIn;
+    ScriptedDraftSyncing sync;
+    std::unique_ptr<TestServer> server = std::make_unique<TestServer>();
+    LinkedInPostService postService{server->url()};
+    NaturalizeService naturalizeService{server->url(u"/chat"_s)};
+    std::unique_ptr<DraftStore> store;
+    std::unique_ptr<EditorViewModel> viewModel;
+};
+
+// A key press with its modifiers, as a user types it.
+struct Keys {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// Every shortcut of the editor: formatting, save and publish.
+const Keys editorShortcuts[] = {
+    {Qt::Key_B, Qt::ControlModifier},
+    {Qt::Key_I, Qt::ControlModifier},
+    {Qt::Key_U, Qt::ControlModifier},
+    {Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier},
+    {Qt::Key_E, Qt::ControlModifier},
+    {Qt::Key_Backslash, Qt::ControlModifier},
+    {Qt::Key_8, Qt::ControlModifier | Qt::ShiftModifier},
+    {Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier},
+    {Qt::Key_S, Qt::ControlModifier},
+    {Qt::Key_Return, Qt::ControlModifier},
+    {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+};
+
+} // namespace
 
 // The window loaded from its module with test view models.
 class TestMainWindow : public QObject {
@@ -32,6 +106,8 @@ class TestMainWindow : public QObject {
     std::unique_ptr<InsightsViewModel> m_insights;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
+    // Outlives the window, whose screens read it.
+    std::unique_ptr<EditorFixture> m_editor;
 
     // Searches the visual tree: items in views and split views are not QObject children.
     static QQuickItem *find(QQuickItem *parent, QLatin1StringView name)
@@ -97,6 +173,7 @@ private Q_SLOTS:
     {
         m_engine.reset();
         m_window = nullptr;
+        m_editor.reset();
     }
 
     void windowHasItsSizesAndLightColours()
@@ -204,6 +281,64 @@ private Q_SLOTS:
         QVERIFY(m_events.isEmpty());
         QVERIFY(!m_model->isDraggingFeedbackButton());
         saveScreenshot(u"mainwindow-dragged-button.png"_s);
+    }
+
+    // The editor's shortcuts act on the editor only while the user sees it: on another
+    // section, or with the feedback sheet over the editor, none of them changes the text,
+    // saves or sends anything, although the editor stays built with its text selected.
+    void editorShortcutsActOnlyOnTheEditorInFront_data()
+    {
+        QTest::addColumn<QByteArray>("sectionRow"); // the sidebar row clicked; empty: none
+        QTest::addColumn<bool>("feedbackSheet");
+        QTest::addColumn<bool>("acts");
+        QTest::newRow("editor") << QByteArray() << false << true;
+        QTest::newRow("insights") << "sectionInsights"_ba << false << false;
+        QTest::newRow("drafts") << "sectionDrafts"_ba << false << false;
+        QTest::newRow("settings") << "sectionSettings"_ba << false << false;
+        QTest::newRow("feedback sheet over the editor") << QByteArray() << true << false;
+    }
+    void editorShortcutsActOnlyOnTheEditorInFront()
+    {
+        QFETCH(QByteArray, sectionRow);
+        QFETCH(bool, feedbackSheet);
+        QFETCH(bool, acts);
+
+        m_editor = std::make_unique<EditorFixture>();
+        const QString postPath(LinkedInPostService::postPath);
+        m_editor->server->setAnswer("POST", postPath, TestServer::neverAnswer());
+        const QString text = u"Hello world"_s;
+        m_editor->viewModel->setEditorText(text);
+        m_window->setProperty("editorViewModel", QVariant::fromValue(m_editor->viewModel.get()));
+        QQuickItem *editor = nullptr;
+        QTRY_VERIFY((editor = find(m_window->contentItem(), "editor"_L1)));
+        auto *area = editor->property("textArea").value<QQuickItem *>();
+        area->forceActiveFocus();
+        QVERIFY(QMetaObject::invokeMethod(area, "selectAll"));
+
+        if (!sectionRow.isEmpty())
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item(sectionRow)));
+        if (feedbackSheet) {
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("feedbackButton")));
+            auto *sheet = m_window->findChild<QObject *>(u"feedbackSheet"_s);
+            QTRY_VERIFY(sheet->property("opened").toBool());
+        }
+        QTRY_COMPARE(editor->isVisible(), sectionRow.isEmpty());
+
+        for (const auto &keys : editorShortcuts)
+            QTest::keyClick(m_window, keys.key, keys.modifiers);
+
+        if (acts) {
+            QVERIFY(m_editor->server->waitForRequests(1));
+            QCOMPARE(m_editor->store->draftCount(), 1);
+            QVERIFY(m_editor->store->editorText() != text);
+            return;
+        }
+        QTest::qWait(100);
+        QCOMPARE(m_editor->store->editorText(), text);
+        QCOMPARE(m_editor->store->draftCount(), 0);
+        QCOMPARE(m_editor->server->requestCount(), 0);
+        QCOMPARE(m_editor->signIn.signInCount, 0);
+        QVERIFY(!m_editor->viewModel->isPosting());
     }
 
     void insightsSectionShowsTheCards()

@@ -38,18 +38,40 @@ Rectangle {
         }
     }
 
-    Shortcut { sequence: "Ctrl+B"; onActivated: root.format(EditorFormat.Bold) }
-    Shortcut { sequence: "Ctrl+I"; onActivated: root.format(EditorFormat.Italic) }
-    Shortcut { sequence: "Ctrl+Shift+X"; onActivated: root.format(EditorFormat.Strikethrough) }
-    Shortcut { sequence: "Ctrl+U"; onActivated: root.format(EditorFormat.Underline) }
-    Shortcut { sequence: "Ctrl+E"; onActivated: root.format(EditorFormat.Code) }
-    Shortcut { sequence: "Ctrl+\\"; onActivated: root.format(EditorFormat.Clear) }
-    Shortcut { sequence: "Ctrl+Shift+8"; onActivated: root.format(EditorFormat.Bullets) }
-    Shortcut { sequence: "Ctrl+Shift+7"; onActivated: root.format(EditorFormat.Numbered) }
-    Shortcut { sequence: "Ctrl+S"; onActivated: root.viewModel.save() }
-    Shortcut {
+    // True while a sheet or an overlay of the window lies over the screen: its shortcuts rest.
+    property bool covered: false
+
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+B"; onActivated: root.format(EditorFormat.Bold)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+I"; onActivated: root.format(EditorFormat.Italic)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+Shift+X"; onActivated: root.format(EditorFormat.Strikethrough)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+U"; onActivated: root.format(EditorFormat.Underline)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+E"; onActivated: root.format(EditorFormat.Code)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+\\"; onActivated: root.format(EditorFormat.Clear)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+Shift+8"; onActivated: root.format(EditorFormat.Bullets)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+Shift+7"; onActivated: root.format(EditorFormat.Numbered)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+S"; onActivated: root.viewModel.save()
+    }
+    ScreenShortcut {
+        screen: root
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: !root.busy
+        available: !root.busy
         onActivated: root.viewModel.publish()
     }
 
