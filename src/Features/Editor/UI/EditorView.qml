@@ -116,12 +116,11 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        ScrollView {
+        PageScrollView {
             id: scroller
+            objectName: "page"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
             ColumnLayout {
                 width: scroller.availableWidth - 2 * AppStyle.standardMargin
@@ -272,6 +271,7 @@ Rectangle {
                                 anchors.fill: parent
                                 anchors.margins: 12
                                 anchors.rightMargin: 12 + 36
+                                page: scroller.flickable
                                 text: root.viewModel.editorText
                                 onTextEdited: text => root.viewModel.editorText = text
                                 onFirstEdit: root.viewModel.recordEditorStarted()
