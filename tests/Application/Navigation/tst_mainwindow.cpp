@@ -14,11 +14,13 @@
 #include "NaturalizeService.h"
 #include "ScriptedDraftSyncing.h"
 #include "ScriptedSignIn.h"
+#include "ScrollIndicator.h"
 #include "TestServer.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -245,15 +247,32 @@ private Q_SLOTS:
         FeedbackService service(QUrl(u"http://127.0.0.1:9"_s));
         FeedbackViewModel feedback(service, session, {}, {});
         m_window->setProperty("feedbackViewModel", QVariant::fromValue(&feedback));
+        // The window lets go of the form before it ends, also when a check fails.
+        const auto release = qScopeGuard([this] {
+            m_window->setProperty("feedbackViewModel", QVariant::fromValue<QObject *>(nullptr));
+        });
 
         m_model->openFeedback();
         auto *sheet = m_window->findChild<QObject *>(u"feedbackSheet"_s);
         QTRY_VERIFY(sheet->property("opened").toBool());
         saveScreenshot(u"mainwindow-feedback-form.png"_s);
+
+        // At the window's default size the form is taller than the sheet: its scroll bar
+        // says so, and the page scrolls down to the last link.
+        auto *page = item("feedbackPage");
+        QVERIFY(page->property("contentHeight").toReal() > page->height());
+        QTRY_VERIFY(showsScrollIndicator(page));
+        auto *flickable = page->property("contentItem").value<QQuickItem *>();
+        flickable->setProperty("contentY",
+                               page->property("contentHeight").toReal() - page->height());
+        const auto *privacy = item("privacyLink");
+        const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+        QTRY_VERIFY(shown.contains(
+            privacy->mapRectToScene(QRectF(0, 0, privacy->width(), privacy->height()))));
+        saveScreenshot(u"mainwindow-feedback-form-end.png"_s);
         QVERIFY(QMetaObject::invokeMethod(item("closeButton"), "clicked"));
         QVERIFY(!m_model->showsFeedback());
         QTRY_VERIFY(!sheet->property("visible").toBool());
-        m_window->setProperty("feedbackViewModel", QVariant::fromValue<QObject *>(nullptr));
     }
 
     void feedbackButtonTakesClicksOnlyInItsCircle()

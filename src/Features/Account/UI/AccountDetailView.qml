@@ -45,12 +45,10 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        ScrollView {
+        PageScrollView {
             id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
             ColumnLayout {
                 width: scroller.availableWidth - 2 * AppStyle.standardMargin

@@ -37,11 +37,9 @@ Rectangle {
         Accessible.name: text
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroller
         anchors.fill: parent
-        contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
         ColumnLayout {
             width: scroller.availableWidth - 2 * AppStyle.standardMargin

@@ -6,7 +6,7 @@ import Quillet.Drafts
 
 // The saved drafts of the current account: the sync status, the heading, and either the
 // empty state or one row per draft that opens it in the editor or deletes it.
-ScrollView {
+PageScrollView {
     id: root
 
     required property DraftsViewModel viewModel
@@ -15,9 +15,7 @@ ScrollView {
 
     readonly property real inset: AppStyle.standardMargin
 
-    contentWidth: availableWidth
     contentHeight: content.implicitHeight + 2 * inset
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
     background: Rectangle { color: AppStyle.paper }
 
     ColumnLayout {

@@ -66,12 +66,11 @@ Rectangle {
         onAccepted: root.viewModel.attachImages(selectedFiles)
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroll
+        objectName: "feedbackPage"
         anchors.fill: parent
-        contentWidth: availableWidth
         contentHeight: content.implicitHeight + 2 * root.margin
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         ColumnLayout {
             id: content
