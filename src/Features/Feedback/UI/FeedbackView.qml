@@ -60,6 +60,9 @@ Rectangle {
         id: imageChooser
         objectName: "imageChooser"
         title: "Attach images"
+        // The form is built before it is placed in a window; without its window named, Qt's
+        // own chooser has nowhere to show.
+        parentWindow: root.Window.window
         fileMode: FileDialog.OpenFiles
         nameFilters: root.viewModel.imageNameFilters
         currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
