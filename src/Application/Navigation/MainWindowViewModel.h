@@ -109,6 +109,9 @@ public:
     // `size`.
     Q_INVOKABLE void dragFeedbackButton(QPointF translation, QSizeF size);
     Q_INVOKABLE void endFeedbackButtonDrag();
+    // The content changed to `size` (the window was resized): a dragged button is kept 34
+    // points inside every edge again, so it is never lost off-screen.
+    Q_INVOKABLE void fitFeedbackButton(QSizeF size);
 
 Q_SIGNALS:
     void selectionChanged();

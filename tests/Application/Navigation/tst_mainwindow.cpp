@@ -17,6 +17,7 @@
 #include "ScrollIndicator.h"
 #include "TestServer.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -94,6 +95,24 @@ const Keys editorShortcuts[] = {
     {Qt::Key_Return, Qt::ControlModifier},
     {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
 };
+
+// Whether a visible text item under `item` shows `text` (a tool tip, for one).
+bool showsText(QQuickItem *item, const QString &text)
+{
+    if (!item->isVisible())
+        return false;
+    if (item->inherits("QQuickText") && item->property("text").toString() == text)
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [&](QQuickItem *child) { return showsText(child, text); });
+}
+
+QString accessibleName(QQuickItem *item)
+{
+    const auto *accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 } // namespace
 
@@ -358,6 +377,73 @@ private Q_SLOTS:
         QCOMPARE(m_editor->server->requestCount(), 0);
         QCOMPARE(m_editor->signIn.signInCount, 0);
         QVERIFY(!m_editor->viewModel->isPosting());
+    }
+
+    // A drag released over the button leaves it as it was, at full opacity.
+    void feedbackButtonLooksReleasedAfterADrag()
+    {
+        auto *button = item("feedbackButton");
+        auto *background = button->property("background").value<QQuickItem *>();
+        const QPoint start = centreOf(button);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(m_window, start + QPoint(step * 5, -step * 5));
+        QTRY_VERIFY(m_model->isDraggingFeedbackButton());
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(40, -40));
+        QTRY_VERIFY(!m_model->isDraggingFeedbackButton());
+        QCOMPARE(centreOf(button), start + QPoint(40, -40));
+        QTRY_VERIFY(!button->property("down").toBool());
+        QCOMPARE(background->opacity(), 1.0);
+        QVERIFY(!m_model->showsFeedback());
+
+        // It still opens the sheet with a click, pressed while held.
+        QTest::mousePress(m_window, Qt::LeftButton, {}, centreOf(button));
+        QTRY_VERIFY(button->property("down").toBool());
+        QCOMPARE(background->opacity(), AppStyle::pressedOpacity());
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, centreOf(button));
+        QTRY_VERIFY(m_model->showsFeedback());
+        QVERIFY(!button->property("down").toBool());
+    }
+
+    // A button dragged near an edge stays in the window when the window shrinks.
+    void feedbackButtonStaysInAShrinkingWindow()
+    {
+        auto *button = item("feedbackButton");
+        const QPoint start = centreOf(button);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(m_window, start + QPoint(step * 45, step * 6));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(900, 120));
+        QTRY_COMPARE(centreOf(button), QPoint(900 - 34, 616));
+
+        m_window->resize(m_window->minimumSize());
+        QTRY_COMPARE(m_window->size(), QSize(720, 500));
+        QTRY_COMPARE(centreOf(button), QPoint(720 - 34, 500 - 34));
+        // Growing again leaves it where the smaller window put it.
+        m_window->resize(900, 650);
+        QTRY_COMPARE(m_window->size(), QSize(900, 650));
+        QCOMPARE(centreOf(button), QPoint(720 - 34, 500 - 34));
+    }
+
+    // The sheet takes the keyboard as it opens: Escape closes it without a click first.
+    void escapeClosesTheFeedbackSheetAtOnce()
+    {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("feedbackButton")));
+        auto *sheet = m_window->findChild<QObject *>(u"feedbackSheet"_s);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_model->showsFeedback());
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+    }
+
+    void feedbackButtonNamesItsActionOnHover()
+    {
+        auto *button = item("feedbackButton");
+        QCOMPARE(accessibleName(button), u"Send feedback"_s);
+        // From elsewhere onto the button, as a pointer arrives.
+        QTest::mouseMove(m_window, QPoint(400, 300));
+        QTest::mouseMove(m_window, centreOf(button));
+        QTRY_VERIFY(showsText(m_window->contentItem(), u"Send feedback"_s));
     }
 
     void insightsSectionShowsTheCards()
