@@ -505,6 +505,64 @@ private Q_SLOTS:
         QTRY_VERIFY(showsText(h.view->contentItem(), toolTip));
     }
 
+    // The clear button's tool tip goes with the button once a click has emptied the post.
+    void clearButtonTakesItsToolTipAlong()
+    {
+        Harness h;
+        h.viewModel->setEditorText(u"Some text"_s);
+        QVERIFY(h.show());
+        auto *clear = h.item(u"clearButton"_s);
+        const QPoint centre =
+            clear->mapToScene({clear->width() / 2, clear->height() / 2}).toPoint();
+        QTest::mouseMove(h.view.get(), centre);
+        QTRY_VERIFY(showsText(h.view->contentItem(), u"Clear post text"_s));
+        QTest::mouseClick(h.view.get(), Qt::LeftButton, {}, centre);
+        QCOMPARE(h.store->editorText(), QString());
+        QCOMPARE(clear->opacity(), 0.0);
+        QTRY_VERIFY(!showsText(h.view->contentItem(), u"Clear post text"_s));
+    }
+
+    // Every toolbar item answers the pointer: a light mark while hovered, a stronger one
+    // while pressed.
+    void toolbarItemsShowHoverAndPress_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("bold") << 0;
+        QTest::newRow("clear formatting") << 5;
+        QTest::newRow("naturalize") << 7;
+        QTest::newRow("numbered") << 10;
+    }
+    void toolbarItemsShowHoverAndPress()
+    {
+        QFETCH(int, index);
+        Harness h;
+        QVERIFY(h.show());
+        auto *toolbar = h.item(u"toolbar"_s);
+        auto *button = toolbar->property("contentItem")
+                           .value<QQuickItem *>()
+                           ->childItems()
+                           .first()
+                           ->childItems()
+                           .at(index);
+        auto *background = button->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        // How strongly the background marks the button.
+        const auto mark = [background] {
+            return background->property("color").value<QColor>().alphaF();
+        };
+        const QPoint centre =
+            button->mapToScene({button->width() / 2, button->height() / 2}).toPoint();
+        QCOMPARE(mark(), 0.0);
+        QTest::mouseMove(h.view.get(), QPoint(1, 1));
+        QTest::mouseMove(h.view.get(), centre);
+        QTRY_VERIFY(mark() > 0);
+        const qreal hovered = mark();
+        QTest::mousePress(h.view.get(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(mark() > hovered);
+        QTest::mouseRelease(h.view.get(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(mark(), hovered);
+    }
+
     void actionBarToolTipsNameTheirShortcuts_data()
     {
         QTest::addColumn<QString>("button");

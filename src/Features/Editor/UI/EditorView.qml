@@ -89,7 +89,11 @@ Rectangle {
         ToolTip.delay: 600
         ToolTip.text: Accessible.name + " (" + shortcut + ")"
         hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
         onClicked: root.format(command)
+        background: ToolbarButtonBackground {
+            control: textButton
+        }
         contentItem: Text {
             text: textButton.text
             font: textButton.font
