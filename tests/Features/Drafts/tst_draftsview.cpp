@@ -74,6 +74,12 @@ QList<Draft> threeDrafts()
             draft(3, 10, u"Third"_s)};
 }
 
+// How the list shows an instant: in German, in the local time zone.
+QString shownDate(const QDateTime &instant)
+{
+    return DraftsListModel::abbreviatedDateTime(instant.toLocalTime(), QLocale(QLocale::German));
+}
+
 void click(QQuickView &view, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -99,10 +105,29 @@ private Q_SLOTS:
                  u"00000000-0000-4000-8000-000000000001"_s.toUpper());
         QCOMPARE(first.data(DraftsListModel::BodyRole).toString(),
                  u"\n\n  Launch day  \nWe shipped."_s);
-        // German short date and time, in the local time zone.
-        QCOMPARE(first.data(DraftsListModel::DateTextRole).toString(),
-                 at(30).toLocalTime().toString(u"dd.MM.yy HH:mm"_s));
+        // German abbreviated date and short time, in the local time zone.
+        QCOMPARE(first.data(DraftsListModel::DateTextRole).toString(), shownDate(at(30)));
         QCOMPARE(model->roleNames().value(DraftsListModel::DateTextRole), "dateText"_ba);
+    }
+
+    // The last change in the user's locale: the abbreviated date and the short time.
+    void datesUseTheAbbreviatedStyle_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("American English") << QLocale(u"en_US"_s) << u"Jan 5, 2025, 3:04 PM"_s;
+        QTest::newRow("British English") << QLocale(u"en_GB"_s) << u"5 Jan 2025, 15:04"_s;
+        QTest::newRow("German") << QLocale(u"de_DE"_s) << u"5. Jan. 2025, 15:04"_s;
+        QTest::newRow("French") << QLocale(u"fr_FR"_s) << u"5 janv. 2025, 15:04"_s;
+        QTest::newRow("Spanish") << QLocale(u"es_ES"_s) << u"5 de ene de 2025, 15:04"_s;
+        QTest::newRow("Japanese") << QLocale(u"ja_JP"_s) << u"2025年1月5日, 15:04"_s;
+    }
+    void datesUseTheAbbreviatedStyle()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        const QDateTime local(QDate(2025, 1, 5), QTime(15, 4, 59));
+        QCOMPARE(DraftsListModel::abbreviatedDateTime(local, locale), text);
     }
 
     void openLoadsTheDraftThenAnnouncesIt_data()
@@ -190,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 0);
         QVERIFY(dataChanged.size() >= 1);
         QCOMPARE(h.viewModel->drafts()->index(2).data(DraftsListModel::DateTextRole).toString(),
-                 at(100).toLocalTime().toString(u"dd.MM.yy HH:mm"_s));
+                 shownDate(at(100)));
     }
 
     void statusLineAndChangesFollowTheStore()
@@ -258,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(visibleItem(rows.first(), u"draftTitle"_s)->property("text").toString(),
                  u"Launch day"_s);
         QCOMPARE(visibleItem(rows.first(), u"draftDate"_s)->property("text").toString(),
-                 at(30).toLocalTime().toString(u"dd.MM.yy HH:mm"_s));
+                 shownDate(at(30)));
         QVERIFY(visibleItem(rows.first(), u"deleteDraftButton"_s));
         saveScreenshot(*view, u"draftsview-three.png"_s);
     }

@@ -17,6 +17,42 @@ QList<QUuid> idsOf(const QList<Draft> &drafts)
     return ids;
 }
 
+// The locale's long date format ("dddd, MMMM d, yyyy") without the weekday and its separator
+// and with the month's short name ("MMM d, yyyy"). Quoted literal text is left as it is.
+QString abbreviatedDateFormat(const QLocale &locale)
+{
+    const QString longFormat = locale.dateFormat(QLocale::LongFormat);
+    QString format;
+    qsizetype i = 0;
+    while (i < longFormat.size()) {
+        const QChar c = longFormat.at(i);
+        if (c == u'\'') {
+            const qsizetype end = longFormat.indexOf(u'\'', i + 1);
+            const qsizetype next = end < 0 ? longFormat.size() : end + 1;
+            format += longFormat.mid(i, next - i);
+            i = next;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < longFormat.size() && longFormat.at(i + run) == c)
+            ++run;
+        if (c == u'd' && run >= 3) {
+            // The weekday, and the punctuation and spaces that part it from the date.
+            i += run;
+            while (i < longFormat.size() &&
+                   (longFormat.at(i) == u',' || longFormat.at(i).isSpace()))
+                ++i;
+            continue;
+        }
+        format += (c == u'M' && run == 4) ? u"MMM"_s : longFormat.mid(i, run);
+        i += run;
+    }
+    // A weekday at the end leaves the separator before it behind.
+    while (!format.isEmpty() && (format.back() == u',' || format.back().isSpace()))
+        format.chop(1);
+    return format;
+}
+
 } // namespace
 
 DraftsListModel::DraftsListModel(DraftStore &store, QLocale locale, QObject *parent)
@@ -85,7 +121,13 @@ int DraftsListModel::rowOf(const QUuid &id) const
 
 QString DraftsListModel::dateText(const Draft &draft) const
 {
-    return m_locale.toString(draft.updatedAt.toLocalTime(), QLocale::ShortFormat);
+    return abbreviatedDateTime(draft.updatedAt.toLocalTime(), m_locale);
+}
+
+QString DraftsListModel::abbreviatedDateTime(const QDateTime &dateTime, const QLocale &locale)
+{
+    return locale.toString(dateTime.date(), abbreviatedDateFormat(locale)) + u", "_s +
+           locale.toString(dateTime.time(), QLocale::ShortFormat);
 }
 
 void DraftsListModel::storeDraftsChanged()

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QUuid>
@@ -26,7 +27,7 @@ public:
         IdRole = Qt::UserRole + 1, // "draftID" (QML reserves "id"): the id, upper case
         TitleRole,
         BodyRole,
-        DateTextRole, // the last change, in the locale's short date and time
+        DateTextRole, // the last change: the locale's abbreviated date and short time
     };
     Q_ENUM(Role)
 
@@ -43,8 +44,13 @@ public:
     [[nodiscard]] std::optional<Draft> draftAt(int row) const;
     // The row of the draft with `id`, or -1.
     [[nodiscard]] int rowOf(const QUuid &id) const;
-    // How a draft's last change is shown.
+    // How a draft's last change is shown, in local time.
     [[nodiscard]] QString dateText(const Draft &draft) const;
+    // `dateTime` with the locale's abbreviated date and short time, as "Jan 5, 2025, 3:04 PM"
+    // in American English or "5. Jan. 2025, 15:04" in German: the locale's long date without
+    // the weekday and with the month's short name.
+    [[nodiscard]] static QString abbreviatedDateTime(const QDateTime &dateTime,
+                                                     const QLocale &locale);
 
 Q_SIGNALS:
     void countChanged();
