@@ -1,6 +1,7 @@
 #include "AppStyle.h"
 #include "AuthTokenStore.h"
 #include "DraftStore.h"
+#include "DraftsViewModel.h"
 #include "EditorStores.h"
 #include "EditorViewModel.h"
 #include "FeedbackService.h"
@@ -18,10 +19,12 @@
 #include "TestServer.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -29,6 +32,7 @@ Q_IMPORT_QML_PLUGIN(Quillet_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_SharedPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_InsightsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_EditorPlugin)
+Q_IMPORT_QML_PLUGIN(Quillet_DraftsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_FeedbackPlugin)
 
 using namespace Qt::StringLiterals;
@@ -73,6 +77,22 @@ struct EditorFixture : EditorStores {
     NaturalizeService naturalizeService{server->url(u"/chat"_s)};
     std::unique_ptr<DraftStore> store;
     std::unique_ptr<EditorViewModel> viewModel;
+};
+
+// The drafts list over a store that holds `drafts`, signed out.
+struct DraftsFixture : EditorStores {
+    explicit DraftsFixture(const QList<Draft> &drafts)
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        repository.saveSnapshot({drafts, std::nullopt, now, std::nullopt}, std::nullopt);
+        store = std::make_unique<DraftStore>(
+            repository, nullptr, AppTelemetry::Function{}, [now] { return now; },
+            [] { return 0.0; });
+        viewModel = std::make_unique<DraftsViewModel>(*store);
+    }
+
+    std::unique_ptr<DraftStore> store;
+    std::unique_ptr<DraftsViewModel> viewModel;
 };
 
 // A key press with its modifiers, as a user types it.
@@ -127,8 +147,9 @@ class TestMainWindow : public QObject {
     std::unique_ptr<InsightsViewModel> m_insights;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
-    // Outlives the window, whose screens read it.
+    // Outlive the window, whose screens read them.
     std::unique_ptr<EditorFixture> m_editor;
+    std::unique_ptr<DraftsFixture> m_drafts;
 
     // Searches the visual tree: items in views and split views are not QObject children.
     static QQuickItem *find(QQuickItem *parent, QLatin1StringView name)
@@ -195,6 +216,7 @@ private Q_SLOTS:
         m_engine.reset();
         m_window = nullptr;
         m_editor.reset();
+        m_drafts.reset();
     }
 
     void windowHasItsSizesAndLightColours()
@@ -444,6 +466,32 @@ private Q_SLOTS:
         QTest::mouseMove(m_window, QPoint(400, 300));
         QTest::mouseMove(m_window, centreOf(button));
         QTRY_VERIFY(showsText(m_window->contentItem(), u"Send feedback"_s));
+    }
+
+    // A draft of 9 MiB (a server may send one) does not hold up the drafts list: the first
+    // frame after the click comes at once and shows the draft's title.
+    void aHugeDraftOpensTheDraftsListAtOnce()
+    {
+        const QString body = u"Huge post\n"_s + QString(9 * 1024 * 1024 / 2, u'x');
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_drafts =
+            std::make_unique<DraftsFixture>(QList<Draft>{{QUuid::createUuid(), body, now, now}});
+        QCOMPARE(m_drafts->store->draftCount(), 1);
+        m_window->setProperty("draftsViewModel", QVariant::fromValue(m_drafts->viewModel.get()));
+        QTest::qWait(50);
+
+        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("sectionDrafts")));
+        QVERIFY(frames.wait(10000));
+        const qint64 elapsed = clock.elapsed();
+        // About 20 ms here; the old list took 10 s.
+        QVERIFY2(elapsed < 200, qPrintable(u"first frame after %1 ms"_s.arg(elapsed)));
+        auto *title = find(item("draftsScreen"), "draftTitle"_L1);
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), u"Huge post"_s);
+        saveScreenshot(u"mainwindow-huge-draft.png"_s);
     }
 
     void insightsSectionShowsTheCards()

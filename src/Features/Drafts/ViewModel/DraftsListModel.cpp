@@ -8,6 +8,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// `text` cut to at most `length` UTF-16 units from `start`, never inside a surrogate pair.
+QString boundedPart(const QString &text, qsizetype start, qsizetype length)
+{
+    QString part = text.mid(start, length);
+    if (!part.isEmpty() && part.back().isHighSurrogate())
+        part.chop(1);
+    return part;
+}
+
+// The longest start of a body that Draft::title() reads: the 72 characters of the title are
+// at most a few hundred units, unless a character carries very many combining marks.
+constexpr qsizetype titleSourceLength = 4096;
+
 QList<QUuid> idsOf(const QList<Draft> &drafts)
 {
     QList<QUuid> ids;
@@ -81,9 +94,9 @@ QVariant DraftsListModel::data(const QModelIndex &index, int role) const
         return AppJson::encodeUuid(draft->id);
     case Qt::DisplayRole:
     case TitleRole:
-        return draft->title();
-    case BodyRole:
-        return draft->body;
+        return rowTitle(*draft);
+    case PreviewRole:
+        return rowPreview(*draft);
     case DateTextRole:
         return dateText(*draft);
     default:
@@ -96,7 +109,7 @@ QHash<int, QByteArray> DraftsListModel::roleNames() const
     return {
         {IdRole, "draftID"_ba},
         {TitleRole, "title"_ba},
-        {BodyRole, "body"_ba},
+        {PreviewRole, "preview"_ba},
         {DateTextRole, "dateText"_ba},
     };
 }
@@ -117,6 +130,23 @@ std::optional<Draft> DraftsListModel::draftAt(int row) const
 int DraftsListModel::rowOf(const QUuid &id) const
 {
     return int(m_ids.indexOf(id));
+}
+
+QString DraftsListModel::rowTitle(const Draft &draft)
+{
+    // Empty lines before the title are skipped by the title anyway; skipping them here keeps a
+    // body that starts with thousands of them from pushing its title out of the bounded part.
+    qsizetype start = 0;
+    while (start < draft.body.size() && draft.body.at(start) == u'\n')
+        ++start;
+    Draft opening = draft;
+    opening.body = boundedPart(draft.body, start, titleSourceLength);
+    return opening.title();
+}
+
+QString DraftsListModel::rowPreview(const Draft &draft)
+{
+    return boundedPart(draft.body, 0, previewLength);
 }
 
 QString DraftsListModel::dateText(const Draft &draft) const
