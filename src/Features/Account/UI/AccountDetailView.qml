@@ -32,13 +32,11 @@ Rectangle {
         function onAccountDeleted() { root.dismiss() }
     }
 
-    component StatusText: Text {
+    component StatusText: PlainText {
         Layout.fillWidth: true
         font: AppStyle.subheadline
         color: AppStyle.muted
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     ColumnLayout {
@@ -113,7 +111,7 @@ Rectangle {
                                 Layout.alignment: Qt.AlignTop
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Text {
+                                PlainText {
                                     objectName: "profileName"
                                     Layout.fillWidth: true
                                     text: root.viewModel.profileName
@@ -122,7 +120,6 @@ Rectangle {
                                     font.weight: Font.DemiBold
                                     color: AppStyle.ink
                                     wrapMode: Text.Wrap
-                                    Accessible.name: text
                                 }
                                 StatusText {
                                     objectName: "profileHeadline"

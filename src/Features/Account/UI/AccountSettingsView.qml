@@ -28,13 +28,11 @@ Rectangle {
         spacing: 10
     }
 
-    component StatusText: Text {
+    component StatusText: PlainText {
         Layout.fillWidth: true
         font: AppStyle.subheadline
         color: AppStyle.muted
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     PageScrollView {

@@ -132,12 +132,11 @@ Rectangle {
                 y: AppStyle.standardMargin
                 spacing: 16
 
-                Text {
+                PlainText {
                     objectName: "syncState"
                     text: root.viewModel.syncStatusMessage
                     font: AppStyle.caption
                     color: AppStyle.muted
-                    Accessible.name: text
                 }
 
                 RowLayout {
@@ -336,19 +335,17 @@ Rectangle {
                             }
                             ColumnLayout {
                                 spacing: 2
-                                Text {
+                                PlainText {
                                     objectName: "authorName"
                                     text: root.viewModel.profileName
                                     font: AppStyle.headline
                                     color: AppStyle.ink
-                                    Accessible.name: text
                                 }
-                                Text {
+                                PlainText {
                                     objectName: "authorHeadline"
                                     text: root.viewModel.profileHeadline
                                     font: AppStyle.subheadline
                                     color: AppStyle.muted
-                                    Accessible.name: text
                                 }
                             }
                         }
@@ -366,7 +363,7 @@ Rectangle {
                     }
                 }
 
-                Text {
+                PlainText {
                     objectName: "statusLine"
                     visible: root.viewModel.hasStatusMessage
                     Layout.fillWidth: true
@@ -374,8 +371,6 @@ Rectangle {
                     wrapMode: Text.Wrap
                     font: AppStyle.subheadline
                     color: AppStyle.muted
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
 
                 Item { implicitHeight: AppStyle.standardMargin }

@@ -24,11 +24,9 @@ Rectangle {
     implicitWidth: 520
     implicitHeight: 640
 
-    component SheetText: Text {
+    component SheetText: PlainText {
         color: AppStyle.ink
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     component Heading: SheetText {
