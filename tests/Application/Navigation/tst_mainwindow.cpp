@@ -252,6 +252,56 @@ private Q_SLOTS:
         QVERIFY(rowItem->property("selected").toBool());
     }
 
+    // Assistive technology sees the sections as a list of selectable items, the shown one
+    // selected, not as push buttons.
+    void sidebarSectionsAreSelectableItems()
+    {
+        const QList<std::pair<const char *, Section>> rows{{"sectionInsights", Section::Insights},
+                                                           {"sectionDrafts", Section::Drafts},
+                                                           {"sectionEditor", Section::Editor},
+                                                           {"sectionSettings", Section::Settings}};
+        m_model->selectSection(Section::Drafts);
+        for (const auto &[name, section] : rows) {
+            auto *accessible = QAccessible::queryAccessibleInterface(item(name));
+            QVERIFY(accessible);
+            QCOMPARE(accessible->role(), QAccessible::ListItem);
+            QCOMPARE(accessible->text(QAccessible::Name),
+                     QString::fromLatin1(name).mid(7)); // "sectionDrafts" → "Drafts"
+            QVERIFY(accessible->state().selectable);
+            QCOMPARE(bool(accessible->state().selected), section == Section::Drafts);
+            QVERIFY(accessible->state().focusable);
+        }
+        auto *list = QAccessible::queryAccessibleInterface(item("sidebarList"));
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), u"Sections"_s);
+    }
+
+    // The keyboard alone moves through the window: Tab reaches the sections and the feedback
+    // button, Space or Enter chooses a section, the arrows move between sections.
+    void keyboardChoosesSections()
+    {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QCOMPARE(m_window->activeFocusItem(), item("sectionInsights"));
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_COMPARE(m_model->selection(), Section::Insights);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(m_window->activeFocusItem(), item("sectionDrafts"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(m_model->selection(), Section::Drafts);
+        QTest::keyClick(m_window, Qt::Key_Up);
+        QCOMPARE(m_window->activeFocusItem(), item("sectionInsights"));
+        saveScreenshot(u"mainwindow-keyboard-focus.png"_s);
+
+        // Round the window: every section, then the screen's controls, then the feedback
+        // button, which Space opens.
+        QQuickItem *feedback = item("feedbackButton");
+        for (int step = 0; step < 40 && m_window->activeFocusItem() != feedback; ++step)
+            QTest::keyClick(m_window, Qt::Key_Tab);
+        QCOMPARE(m_window->activeFocusItem(), feedback);
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY(m_model->showsFeedback());
+    }
+
     void postedNoticeSlidesInAndLeaves()
     {
         auto *notice = item("postedNotice");
@@ -311,6 +361,15 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.contains(
             privacy->mapRectToScene(QRectF(0, 0, privacy->width(), privacy->height()))));
         saveScreenshot(u"mainwindow-feedback-form-end.png"_s);
+
+        // The keyboard stays in the sheet: Tab goes round its controls only.
+        auto *form = sheet->property("contentItem").value<QQuickItem *>();
+        for (int step = 0; step < 12; ++step) {
+            QTest::keyClick(m_window, Qt::Key_Tab);
+            auto *focused = m_window->activeFocusItem();
+            QVERIFY(focused);
+            QVERIFY2(form->isAncestorOf(focused), focused->metaObject()->className());
+        }
         QVERIFY(QMetaObject::invokeMethod(item("closeButton"), "clicked"));
         QVERIFY(!m_model->showsFeedback());
         QTRY_VERIFY(!sheet->property("visible").toBool());

@@ -183,11 +183,17 @@ Rectangle {
                             }
                         }
                     }
-                    background: Rectangle {
+                    background: Item {
                         implicitHeight: 16 + 2 * AppStyle.buttonInset
-                        radius: AppStyle.cornerRadius
-                        color: AppStyle.coral
-                        opacity: feedbackBar.down ? AppStyle.pressedOpacity : 1
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: AppStyle.cornerRadius
+                            color: AppStyle.coral
+                            opacity: feedbackBar.down ? AppStyle.pressedOpacity : 1
+                        }
+                        FocusRing {
+                            shown: feedbackBar.visualFocus
+                        }
                     }
                 }
             }

@@ -81,9 +81,20 @@ Item {
         persistentSelection: true
         padding: 0
         background: null
+        Accessible.name: "Post text"
 
         onCursorRectangleChanged: root.showCaret()
         onActiveFocusChanged: root.showCaret()
+        // Tab moves on to the next control, as in any form: a post has no use for tab
+        // characters, and a keyboard user would otherwise be caught in the text.
+        Keys.onTabPressed: event => {
+            area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            event.accepted = true
+        }
+        Keys.onBacktabPressed: event => {
+            area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+            event.accepted = true
+        }
         Keys.onPressed: event => {
             if (event.key !== Qt.Key_PageUp && event.key !== Qt.Key_PageDown)
                 return

@@ -52,6 +52,12 @@ Rectangle {
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
         }
+        background: Item {
+            FocusRing {
+                shown: link.visualFocus
+                radius: 4
+            }
+        }
     }
 
     FileDialog {
@@ -92,11 +98,13 @@ Rectangle {
                     id: closeButton
                     objectName: "closeButton"
                     text: "Close"
-                    flat: true
                     font: AppStyle.body
                     Accessible.name: text
                     Accessible.onPressAction: closeButton.clicked()
                     onClicked: root.closeRequested()
+                    background: ToolbarButtonBackground {
+                        control: closeButton
+                    }
                 }
             }
 
@@ -167,11 +175,22 @@ Rectangle {
                     text: root.viewModel.message
                     onTextChanged: root.viewModel.message = text
                     Accessible.name: "Message"
+                    // Tab moves on to the next control rather than typing a tab.
+                    Keys.onTabPressed: event => {
+                        nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        event.accepted = true
+                    }
+                    Keys.onBacktabPressed: event => {
+                        nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                        event.accepted = true
+                    }
                     background: Rectangle {
                         color: "white"
                         radius: AppStyle.cornerRadius
                         border.width: 1
-                        border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.12)
+                        border.color: messageEditor.activeFocus
+                                      ? AppStyle.ink
+                                      : Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.12)
                     }
                 }
 

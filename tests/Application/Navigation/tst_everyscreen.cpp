@@ -1,7 +1,10 @@
-// Text that comes from outside the program (a profile from the server, a server's error text,
-// a draft from another machine) is shown as plain text on every screen: markup in it neither
-// formats nor fetches. Each screen is loaded over its real view model with a string holding
-// an image tag that points at a loopback server, which must see no request.
+// What holds for every screen, each loaded over its real view model:
+// - Text that comes from outside the program (a profile from the server, a server's error
+//   text, a draft from another machine) is shown as plain text: markup in it neither formats
+//   nor fetches. A string holding an image tag that points at a loopback server must reach
+//   that server with no request.
+// - The keyboard alone reaches every control: Tab walks through them all and comes round
+//   again, each one named for assistive technology and showing that it has the focus.
 
 #include "AccountViewModel.h"
 #include "DraftStore.h"
@@ -10,6 +13,8 @@
 #include "EditorViewModel.h"
 #include "FeedbackService.h"
 #include "FeedbackViewModel.h"
+#include "InsightCatalog.h"
+#include "InsightsViewModel.h"
 #include "LinkedInPostService.h"
 #include "NaturalizeService.h"
 #include "ScreenView.h"
@@ -17,6 +22,7 @@
 #include "TestServer.h"
 #include "VisibleItems.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -32,6 +38,7 @@ Q_IMPORT_QML_PLUGIN(Quillet_DraftsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_EditorPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_FeedbackPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Quillet_InsightsPlugin)
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +60,8 @@ struct Screens : EditorStores {
         account = std::make_unique<AccountViewModel>(auth, session, *store, aiSettings,
                                                      AppTelemetry::Function{});
         drafts = std::make_unique<DraftsViewModel>(*store);
+        insights = std::make_unique<InsightsViewModel>(
+            InsightCatalog::builtIn(), [](const QUrl &) { return true; }, AppTelemetry::Function{});
     }
 
     // An account whose profile says `name` and `headline`.
@@ -77,6 +86,7 @@ struct Screens : EditorStores {
     std::unique_ptr<EditorViewModel> editor;
     std::unique_ptr<AccountViewModel> account;
     std::unique_ptr<DraftsViewModel> drafts;
+    std::unique_ptr<InsightsViewModel> insights;
 };
 
 // Where an outside string reaches a screen: how it gets there, and where it shows.
@@ -155,9 +165,83 @@ const Place places[] = {
      "draftTitle"},
 };
 
+// A screen as the keyboard meets it: how it is reached, and controls Tab must come to.
+struct KeyboardCase {
+    const char *screen;
+    std::function<QObject *(Screens &)> bring;
+    QStringList reached;
+};
+
+const KeyboardCase keyboardCases[] = {
+    {"Editor/UI/EditorView.qml",
+     [](Screens &s) {
+         s.store->setEditorText(u"Hello"_s);
+         return s.editor.get();
+     },
+     {u"Back to drafts"_s, u"Bold"_s, u"Italic"_s, u"Strikethrough"_s, u"Underline"_s, u"Code"_s,
+      u"Clear formatting"_s, u"Naturalize English"_s, u"Bulleted list"_s, u"Numbered list"_s,
+      u"Post text"_s, u"Clear post text"_s, u"Save draft"_s, u"Post to LinkedIn"_s}},
+    {"Drafts/UI/DraftsView.qml",
+     [](Screens &s) {
+         for (const auto &text : {u"First draft"_s, u"Second draft"_s}) {
+             s.store->startNewPost();
+             s.store->setEditorText(text);
+             s.store->saveCurrentDraft();
+         }
+         return s.drafts.get();
+     },
+     {u"Second draft"_s, u"First draft"_s, u"Delete draft"_s}},
+    {"Account/UI/AccountSettingsView.qml",
+     [](Screens &s) { return s.account.get(); },
+     {u"Gemini API key"_s, u"Save AI settings"_s, u"Connect LinkedIn"_s}},
+    {"Account/UI/AccountSettingsView.qml",
+     [](Screens &s) {
+         s.connect(u"Ada"_s, u"Writes"_s);
+         return s.account.get();
+     },
+     {u"Gemini API key"_s, u"Save AI settings"_s, u"Account"_s, u"Log out"_s, u"Community"_s,
+      u"Send feedback"_s}},
+    {"Account/UI/AccountDetailView.qml",
+     [](Screens &s) {
+         s.connect(u"Ada"_s, u"Writes"_s);
+         return s.account.get();
+     },
+     {u"Back"_s, u"Delete account"_s}},
+    {"Insights/UI/InsightsView.qml", [](Screens &s) { return s.insights.get(); }, {}},
+    {"Feedback/UI/FeedbackView.qml",
+     [](Screens &s) { return &s.feedback; },
+     {u"Close"_s, u"Title"_s, u"Message"_s, u"Attach images"_s, u"Send feedback"_s,
+      u"Talk instead"_s, u"Privacy policy"_s}},
+};
+
+QString accessibleName(QQuickItem *item)
+{
+    const auto *accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Whether `item` shows that it has the keyboard focus: a text field shows its caret, any
+// other control its focus ring.
+bool showsFocus(QQuickItem *item)
+{
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return true;
+    const std::function<bool(QQuickItem *)> ring = [&ring](QQuickItem *under) {
+        for (auto *child : under->childItems()) {
+            if (QByteArray(child->metaObject()->className()).startsWith("FocusRing") &&
+                child->isVisible())
+                return true;
+            if (ring(child))
+                return true;
+        }
+        return false;
+    };
+    return ring(item);
+}
+
 } // namespace
 
-class TestOutsideText : public QObject {
+class TestEveryScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -195,7 +279,57 @@ private Q_SLOTS:
         QCOMPARE(s.server.requestCount(), requestsBefore);
         QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
     }
+
+    void tabReachesEveryControl_data()
+    {
+        QTest::addColumn<int>("place");
+        for (int i = 0; i < int(std::size(keyboardCases)); ++i)
+            QTest::newRow(qPrintable(u"%1 %2"_s.arg(i).arg(
+                QString::fromLatin1(keyboardCases[i].screen).section(u'/', -1))))
+                << i;
+    }
+    void tabReachesEveryControl()
+    {
+        QFETCH(int, place);
+        const KeyboardCase &screen = keyboardCases[place];
+        Screens s;
+        QObject *viewModel = screen.bring(s);
+        QQuickView view;
+        loadScreen(view, u"qrc:/Quillet/"_s + QString::fromLatin1(screen.screen), viewModel,
+                   {560, 1400});
+        QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().value(0).toString()));
+        view.show();
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        // Round the whole chain, until the first control comes again.
+        QStringList reached;
+        QList<QQuickItem *> stops;
+        for (int step = 0; step < 60; ++step) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            QQuickItem *focused = view.activeFocusItem();
+            QVERIFY2(focused, "Tab left nothing focused");
+            if (!stops.isEmpty() && focused == stops.constFirst())
+                break;
+            QVERIFY2(!stops.contains(focused),
+                     qPrintable(u"Tab came back to \"%1\" before the round was over"_s.arg(
+                         accessibleName(focused))));
+            stops << focused;
+            const QString name = accessibleName(focused);
+            QVERIFY2(!name.isEmpty(), focused->metaObject()->className());
+            QVERIFY2(showsFocus(focused), qPrintable(u"no focus mark on \"%1\""_s.arg(name)));
+            reached << name;
+        }
+        QVERIFY2(!stops.isEmpty() && view.activeFocusItem() == stops.constFirst(),
+                 qPrintable(u"Tab never came round: "_s + reached.join(u", "_s)));
+        for (const QString &name : screen.reached)
+            QVERIFY2(reached.contains(name),
+                     qPrintable(name + u" not in "_s + reached.join(u", "_s)));
+        // Shift+Tab goes back the same way.
+        QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(view.activeFocusItem(), stops.constLast());
+    }
 };
 
-QTEST_MAIN(TestOutsideText)
-#include "tst_outsidetext.moc"
+QTEST_MAIN(TestEveryScreen)
+#include "tst_everyscreen.moc"
