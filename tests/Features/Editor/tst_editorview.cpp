@@ -741,6 +741,9 @@ private Q_SLOTS:
             << false << QList<int>(30, Qt::Key_Down) << Qt::KeyboardModifiers() << QString();
         QTest::newRow("Up arrow") << true << QList<int>(30, Qt::Key_Up) << Qt::KeyboardModifiers()
                                   << QString();
+        // The caret cannot move further, but the page was scrolled away from it.
+        QTest::newRow("Page Down at the end, scrolled away")
+            << true << QList<int>{Qt::Key_PageDown} << Qt::KeyboardModifiers() << QString();
     }
     void caretStaysInSight()
     {
@@ -756,15 +759,20 @@ private Q_SLOTS:
         auto *area = h.textArea();
         if (fromEnd)
             QTest::keyClick(h.view.get(), Qt::Key_End, Qt::ControlModifier);
+        auto *page = h.page();
+        QVERIFY(page);
+        // The wheel takes the page back to the top, away from the caret at the end.
+        if (fromEnd)
+            turnWheel(*h.view, area, -20);
+        QTRY_VERIFY(!page->property("moving").toBool());
         const int before = area->property("cursorPosition").toInt();
         for (const int key : keys)
             QTest::keyClick(h.view.get(), Qt::Key(key), modifiers);
         for (const QChar c : typed)
             QTest::keyClick(h.view.get(), c.toLatin1());
-        QVERIFY(area->property("cursorPosition").toInt() != before);
+        const bool atTheEnd = before == area->property("length").toInt();
+        QVERIFY(atTheEnd || area->property("cursorPosition").toInt() != before);
 
-        auto *page = h.page();
-        QVERIFY(page);
         const QRectF viewport = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
         const auto caret = [&] {
             return area->mapRectToScene(area->property("cursorRectangle").toRectF());

@@ -96,6 +96,9 @@ Item {
             event.accepted = true
         }
         Keys.onPressed: event => {
+            // A key that moves the caret shows it, also when the caret cannot move further
+            // (Ctrl+End at the end) while the page was scrolled away from it.
+            Qt.callLater(root.showCaret)
             if (event.key !== Qt.Key_PageUp && event.key !== Qt.Key_PageDown)
                 return
             root.movePage(event.key === Qt.Key_PageUp ? -1 : 1,
