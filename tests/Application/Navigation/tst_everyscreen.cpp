@@ -151,8 +151,9 @@ const Place places[] = {
                             TestServer::json(422, body));
          s.feedback.setMessage(u"Hello"_s);
          s.feedback.sendFeedback();
-         QTest::qWaitFor([&s] { return !s.feedback.isSending(); });
-         return &s.feedback;
+         // The refusal arrives; without it there is no screen to look at.
+         const bool answered = QTest::qWaitFor([&s] { return !s.feedback.isSending(); });
+         return answered ? &s.feedback : nullptr;
      },
      "statusLine"},
     // A draft written on another machine.
@@ -261,6 +262,7 @@ private Q_SLOTS:
         const QString markup =
             u"<img src=\"%1\"><b>Ada</b>"_s.arg(s.server.url(trackerPath).toString());
         QObject *viewModel = where.bring(s, markup);
+        QVERIFY(viewModel);
         const qsizetype requestsBefore = s.server.requestCount();
 
         QQuickView view;
