@@ -53,9 +53,10 @@ list(JOIN quillet_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # Desktop services the program uses when they are there and does without otherwise: the
-# session bus (notifications, keychain), a Secret Service for the keychain, a browser opener
-# and native Wayland windows.
+# session bus (notifications, keychain), a Secret Service for the keychain, a browser opener,
+# native Wayland windows, and the desktop's own file chooser for the feedback images (Qt's
+# portal theme and a portal with a backend; without them Qt's own chooser shows).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "default-dbus-session-bus | dbus-session-bus, gnome-keyring | libkf5wallet-bin, xdg-utils, qt6-wayland")
+    "default-dbus-session-bus | dbus-session-bus, gnome-keyring | libkf5wallet-bin, xdg-utils, qt6-wayland, qt6-xdgdesktopportal-platformtheme, xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-backend")
 
 include(CPack)

@@ -29,6 +29,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 Q_IMPORT_QML_PLUGIN(Quillet_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_SharedPlugin)
 Q_IMPORT_QML_PLUGIN(Quillet_InsightsPlugin)
@@ -135,6 +137,39 @@ QQuickItem *findItem(QQuickItem *parent, const std::function<bool(QQuickItem *)>
     }
     return nullptr;
 }
+
+// Every message the program logs, from before its application object exists until the test
+// stops recording, each passed on to the handler it replaced: a normal start and the first
+// sign-in must log nothing a user would see on a terminal.
+namespace Output {
+QStringList recorded;
+bool recording = true;
+QtMessageHandler passOn = nullptr;
+// The handler before the test framework's, which takes over from the one main() set while the
+// tests run and gives it back at the end.
+QtMessageHandler beforeTests = nullptr;
+
+void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (recording)
+        recorded << QString::fromLatin1(context.category ? context.category : "") + u": "_s +
+                        message;
+    if (passOn)
+        passOn(type, context, message);
+}
+
+void listen()
+{
+    passOn = qInstallMessageHandler(record);
+}
+
+// Gives the test framework its handler back, for the framework to restore main()'s.
+void stopListeningToTests()
+{
+    qInstallMessageHandler(passOn);
+    passOn = beforeTests;
+}
+} // namespace Output
 
 // Records what the application opens in the browser instead of opening it.
 class BrowserRecorder : public QObject {
@@ -336,6 +371,8 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        // Behind the test framework's own handler, which took over from the one main() set.
+        Output::listen();
         m_screenshots = QDir::current().filePath(u"screenshots"_s);
         QDir(m_screenshots).removeRecursively();
         QVERIFY(QDir().mkpath(m_screenshots));
@@ -362,6 +399,8 @@ private Q_SLOTS:
     {
         m_app.reset();
         m_server.stop();
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        Output::stopListeningToTests();
     }
 
     void startsSignedOutInTheEditor()
@@ -405,6 +444,18 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(memberName, named(u"preview"_s)));
         QVERIFY(shows(memberHeadline, named(u"preview"_s)));
         screenshot(u"04-connected-editor"_s);
+    }
+
+    // A start and the first sign-in (which loads the web engine) print nothing: the renderer's
+    // choice is a debug message, and the web engine's set-up keeps its warnings and its dump.
+    void startAndFirstSignInPrintedNothing()
+    {
+        Output::recording = false;
+        QStringList printed = Output::recorded;
+        // Said by the web engine when it runs as root, where its sandbox must be off.
+        if (geteuid() == 0)
+            printed.removeAll(u"default: Sandboxing disabled by user."_s);
+        QVERIFY2(printed.isEmpty(), qPrintable(printed.join(u'\n')));
     }
 
     // Connecting refreshed today's reminder: one notification, with the server's words.
@@ -746,6 +797,8 @@ int main(int argc, char *argv[])
     // The server's address is filled in once the server runs.
     if (!writeBundle(QUrl(u"http://127.0.0.1:9"_s)))
         return 1;
+    Output::listen();
+    Output::beforeTests = Output::passOn;
     QuilletDesktopApp::prepare();
     QGuiApplication app(argc, argv);
     TestEndToEnd test;

@@ -4,6 +4,7 @@
 #include "AppTelemetry.h"
 #include "Bundle.h"
 #include "CrashReporter.h"
+#include "DesktopPortal.h"
 #include "FirstFrameProbe.h"
 #include "RenderingSetup.h"
 
@@ -84,6 +85,8 @@ void QuilletDesktopApp::prepare()
     QGuiApplication::setOrganizationDomain(u"northwick.com"_s);
     QGuiApplication::setDesktopFileName(applicationId);
     QQuickStyle::setStyle(u"Basic"_s);
+    // The feedback form's image chooser is the desktop's own where the session offers one.
+    DesktopPortal::prepare();
     // Where the windows draw through OpenGL, the web view of the sign-in sheet shares its
     // OpenGL resources with them; Qt creates the shared context only when asked before the
     // application object.

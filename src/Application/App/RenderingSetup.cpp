@@ -38,9 +38,11 @@ bool softwareChosen()
     return QQuickWindow::sceneGraphBackend() == "software"_L1;
 }
 
+// The choice is said at debug level (QT_LOGGING_RULES="quillet.rendering.debug=true"): an
+// ordinary start prints nothing.
 void useSoftwareRenderer(const char *reason)
 {
-    qCInfo(lcRendering, "%s: drawing with the software renderer", reason);
+    qCDebug(lcRendering, "%s: drawing with the software renderer", reason);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 

@@ -62,6 +62,7 @@ ApplicationWindow {
         id: editorComponent
         EditorView {
             viewModel: window.editorViewModel
+            covered: window.viewModel.isContentCovered
             onShowDrafts: window.viewModel.showDrafts()
             onPostSucceeded: window.viewModel.showPostedToast()
         }

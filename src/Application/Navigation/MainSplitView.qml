@@ -15,6 +15,9 @@ Item {
     property Component editorScreen
     property Component settingsScreen
     property Component feedbackScreen
+    // Window-wide shortcuts (ScreenShortcut with this item as their screen) rest while a
+    // sheet covers the window.
+    readonly property bool covered: viewModel.isContentCovered
 
     Component.onCompleted: viewModel.contentShown()
 
@@ -115,6 +118,8 @@ Item {
         width: Math.min(560, root.width - 80)
         height: Math.min(600, root.height - 60)
         modal: true
+        // Takes the keyboard as it opens: Escape closes it at once, and Tab moves through it.
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
         background: Rectangle {

@@ -141,6 +141,17 @@ void MainWindowViewModel::endFeedbackButtonDrag()
     Q_EMIT isDraggingFeedbackButtonChanged();
 }
 
+void MainWindowViewModel::fitFeedbackButton(QSizeF size)
+{
+    if (!m_feedbackButtonPosition)
+        return;
+    const QPointF position = clampedFeedbackButtonPosition(*m_feedbackButtonPosition, size);
+    if (position == *m_feedbackButtonPosition)
+        return;
+    m_feedbackButtonPosition = position;
+    Q_EMIT feedbackButtonPositionChanged();
+}
+
 void MainWindowViewModel::setSelection(Section section)
 {
     if (m_selection == section)

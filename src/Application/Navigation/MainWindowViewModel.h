@@ -24,6 +24,8 @@ class MainWindowViewModel : public QObject {
     Q_PROPERTY(Section selection READ selection NOTIFY selectionChanged)
     Q_PROPERTY(bool opensDraftInEditor READ opensDraftInEditor NOTIFY opensDraftInEditorChanged)
     Q_PROPERTY(bool showsFeedback READ showsFeedback NOTIFY showsFeedbackChanged)
+    // A sheet lies over the sections: their shortcuts and keys rest until it closes.
+    Q_PROPERTY(bool isContentCovered READ isContentCovered NOTIFY showsFeedbackChanged)
     Q_PROPERTY(bool showsPostToast READ showsPostToast NOTIFY showsPostToastChanged)
     // Where the user dragged the feedback button (its centre); meaningful only while
     // hasFeedbackButtonPosition, otherwise the button sits at its default place.
@@ -64,6 +66,7 @@ public:
     [[nodiscard]] Section selection() const { return m_selection; }
     [[nodiscard]] bool opensDraftInEditor() const { return m_opensDraftInEditor; }
     [[nodiscard]] bool showsFeedback() const { return m_showsFeedback; }
+    [[nodiscard]] bool isContentCovered() const { return m_showsFeedback; }
     [[nodiscard]] bool showsPostToast() const { return m_showsPostToast; }
     [[nodiscard]] QPointF feedbackButtonPosition() const
     {
@@ -106,6 +109,9 @@ public:
     // `size`.
     Q_INVOKABLE void dragFeedbackButton(QPointF translation, QSizeF size);
     Q_INVOKABLE void endFeedbackButtonDrag();
+    // The content changed to `size` (the window was resized): a dragged button is kept 34
+    // points inside every edge again, so it is never lost off-screen.
+    Q_INVOKABLE void fitFeedbackButton(QSizeF size);
 
 Q_SIGNALS:
     void selectionChanged();

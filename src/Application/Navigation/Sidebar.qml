@@ -4,6 +4,8 @@ import Quillet.Shared
 import Quillet.App
 
 // The four sections; the selected row is highlighted and a click goes through selectSection.
+// Assistive technology sees a list of selectable items, the shown section selected. From the
+// keyboard, Tab reaches each row, the arrows move between rows, Space or Enter chooses.
 Rectangle {
     id: sidebar
     required property MainWindowViewModel viewModel
@@ -22,9 +24,17 @@ Rectangle {
         Accessible.role: Accessible.List
         Accessible.name: "Sections"
 
-        delegate: AbstractButton {
+        function focusRow(row) {
+            const target = itemAtIndex(row)
+            if (target)
+                target.forceActiveFocus(Qt.TabFocusReason)
+        }
+
+        // A list item to assistive technology (a plain button would read as a push button).
+        delegate: ItemDelegate {
             id: row
             required property var modelData
+            required property int index
             readonly property bool selected: sidebar.viewModel.selection === modelData.section
             objectName: "section" + modelData.label
             width: ListView.view.width
@@ -32,11 +42,17 @@ Rectangle {
             leftPadding: 10
             rightPadding: 10
             focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
             Accessible.role: Accessible.ListItem
             Accessible.name: modelData.label
+            Accessible.selectable: true
             Accessible.selected: selected
             Accessible.onPressAction: row.clicked()
             onClicked: sidebar.viewModel.selectSection(modelData.section)
+            Keys.onReturnPressed: row.clicked()
+            Keys.onEnterPressed: row.clicked()
+            Keys.onUpPressed: list.focusRow(index - 1)
+            Keys.onDownPressed: list.focusRow(index + 1)
 
             contentItem: Row {
                 spacing: 8
@@ -56,7 +72,11 @@ Rectangle {
                 radius: 6
                 color: row.selected ? AppStyle.lime
                                     : Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b,
-                                              row.down ? 0.1 : row.visualFocus ? 0.06 : 0)
+                                              row.down ? 0.1 : row.hovered ? 0.05 : 0)
+                FocusRing {
+                    shown: row.visualFocus
+                    radius: parent.radius + gap
+                }
             }
         }
     }

@@ -36,7 +36,8 @@ const QHash<QString, QString> &symbols()
         {u"square.and.pencil"_s, u"document-edit-symbolic"_s},
         {u"gearshape"_s, u"emblem-system-symbolic"_s},
         {u"photo.on.rectangle.angled"_s, u"insert-image-symbolic"_s},
-        {u"ladybug"_s, u"help-browser-symbolic"_s},
+        // The feedback entries: a speech bubble reads as "tell us"; a lifebuoy read as help.
+        {u"ladybug"_s, u"chat-message-new-symbolic"_s},
         {u"person.crop.circle"_s, u"avatar-default-symbolic"_s},
         {u"person.2"_s, u"system-users-symbolic"_s},
         {u"rectangle.portrait.and.arrow.right"_s, u"system-log-out-symbolic"_s},

@@ -30,5 +30,8 @@ Button {
         radius: AppStyle.cornerRadius
         color: AppStyle.lime
         opacity: control.down ? AppStyle.pressedOpacity : 1
+        FocusRing {
+            shown: control.visualFocus
+        }
     }
 }

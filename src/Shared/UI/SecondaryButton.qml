@@ -42,5 +42,8 @@ Button {
             border.width: 1
             border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.2)
         }
+        FocusRing {
+            shown: control.visualFocus
+        }
     }
 }

@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Shared
 
-// A borderless button showing one symbol in a square frame. Its accessibility label is the
-// caller's `Accessible.name`; assistive technology can press it.
+// A borderless button showing one symbol in a square frame: a faint ink square while the
+// pointer is over it, a stronger one while pressed, a ring when the keyboard focuses it. Its
+// accessibility label is the caller's `Accessible.name`; assistive technology can press it.
+// Its tool tip (ToolTip.text) shows only while it can be used and is shown.
 AbstractButton {
     id: control
     property string symbol
@@ -18,7 +20,7 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.onPressAction: control.clicked()
-    ToolTip.visible: hovered && ToolTip.text.length > 0
+    ToolTip.visible: hovered && enabled && opacity > 0 && ToolTip.text.length > 0
     ToolTip.delay: 600
 
     contentItem: SymbolImage {
@@ -30,9 +32,7 @@ AbstractButton {
         horizontalAlignment: Image.AlignHCenter
         verticalAlignment: Image.AlignVCenter
     }
-    background: Rectangle {
-        radius: 6
-        color: AppStyle.ink
-        opacity: control.visualFocus ? 0.08 : 0
+    background: ToolbarButtonBackground {
+        control: control
     }
 }

@@ -167,6 +167,26 @@ private Q_SLOTS:
         QVERIFY(recorder.events.isEmpty());
     }
 
+    void aResizedWindowKeepsTheButtonInside()
+    {
+        Recorder recorder;
+        MainWindowViewModel model(recorder.actions());
+        // Before any drag the button follows the content by its default place.
+        model.fitFeedbackButton({720, 500});
+        QVERIFY(!model.hasFeedbackButtonPosition());
+
+        model.dragFeedbackButton({2000, 2000}, {900, 650});
+        model.endFeedbackButtonDrag();
+        QCOMPARE(model.feedbackButtonPosition(), QPointF(866, 616));
+        QSignalSpy moved(&model, &MainWindowViewModel::feedbackButtonPositionChanged);
+        model.fitFeedbackButton({720, 500});
+        QCOMPARE(model.feedbackButtonPosition(), QPointF(686, 466));
+        // A larger window leaves it where it is.
+        model.fitFeedbackButton({900, 650});
+        QCOMPARE(model.feedbackButtonPosition(), QPointF(686, 466));
+        QCOMPARE(moved.count(), 1);
+    }
+
     void feedbackOpensAndRecordsOnce()
     {
         Recorder recorder;

@@ -274,6 +274,42 @@ private Q_SLOTS:
         saveScreenshot(*view, u"settings-after-deletion.png"_s);
     }
 
+    // From the keyboard: the confirmation takes the focus on its "Cancel", Tab stays between
+    // its two buttons, and Escape closes it without deleting, back on the bar's button.
+    void confirmationWorksFromTheKeyboard()
+    {
+        AccountHarness h;
+        h.seedConnectedAccount();
+        auto view = load(h, u"AccountDetailView"_s);
+        QVERIFY(view);
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        auto *root = view->rootObject();
+        auto *bar = visibleItem(root, u"deleteAccountButton"_s);
+        for (int step = 0; step < 10 && view->activeFocusItem() != bar; ++step)
+            QTest::keyClick(view.get(), Qt::Key_Tab);
+        QCOMPARE(view->activeFocusItem(), bar);
+
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QVERIFY(visibleItem(root, u"deleteConfirmation"_s));
+        auto *cancel = visibleItem(root, u"cancelDeleteButton"_s);
+        auto *confirm = visibleItem(root, u"confirmDeleteButton"_s);
+        QCOMPARE(view->activeFocusItem(), cancel);
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QCOMPARE(view->activeFocusItem(), confirm);
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QCOMPARE(view->activeFocusItem(), cancel);
+        QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(view->activeFocusItem(), confirm);
+        saveScreenshot(*view, u"account-confirmation-keyboard.png"_s);
+
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QVERIFY(!visibleItem(root, u"deleteConfirmation"_s));
+        QCOMPARE(view->activeFocusItem(), bar);
+        QVERIFY(h.auth.calls().isEmpty());
+        QVERIFY(h.viewModel().isConnected());
+    }
+
     void failedDeletionStaysOnTheAccountScreen()
     {
         AccountHarness h;

@@ -74,6 +74,12 @@ QList<Draft> threeDrafts()
             draft(3, 10, u"Third"_s)};
 }
 
+// How the list shows an instant: in German, in the local time zone.
+QString shownDate(const QDateTime &instant)
+{
+    return DraftsListModel::abbreviatedDateTime(instant.toLocalTime(), QLocale(QLocale::German));
+}
+
 void click(QQuickView &view, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -97,12 +103,64 @@ private Q_SLOTS:
         const auto first = model->index(0);
         QCOMPARE(first.data(DraftsListModel::IdRole).toString(),
                  u"00000000-0000-4000-8000-000000000001"_s.toUpper());
-        QCOMPARE(first.data(DraftsListModel::BodyRole).toString(),
+        QCOMPARE(first.data(DraftsListModel::PreviewRole).toString(),
                  u"\n\n  Launch day  \nWe shipped."_s);
-        // German short date and time, in the local time zone.
-        QCOMPARE(first.data(DraftsListModel::DateTextRole).toString(),
-                 at(30).toLocalTime().toString(u"dd.MM.yy HH:mm"_s));
+        // German abbreviated date and short time, in the local time zone.
+        QCOMPARE(first.data(DraftsListModel::DateTextRole).toString(), shownDate(at(30)));
         QCOMPARE(model->roleNames().value(DraftsListModel::DateTextRole), "dateText"_ba);
+    }
+
+    // The last change in the user's locale: the abbreviated date and the short time.
+    void datesUseTheAbbreviatedStyle_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("American English") << QLocale(u"en_US"_s) << u"Jan 5, 2025, 3:04 PM"_s;
+        QTest::newRow("British English") << QLocale(u"en_GB"_s) << u"5 Jan 2025, 15:04"_s;
+        QTest::newRow("German") << QLocale(u"de_DE"_s) << u"5. Jan. 2025, 15:04"_s;
+        QTest::newRow("French") << QLocale(u"fr_FR"_s) << u"5 janv. 2025, 15:04"_s;
+        QTest::newRow("Spanish") << QLocale(u"es_ES"_s) << u"5 de ene de 2025, 15:04"_s;
+        QTest::newRow("Japanese") << QLocale(u"ja_JP"_s) << u"2025年1月5日, 15:04"_s;
+    }
+    void datesUseTheAbbreviatedStyle()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        const QDateTime local(QDate(2025, 1, 5), QTime(15, 4, 59));
+        QCOMPARE(DraftsListModel::abbreviatedDateTime(local, locale), text);
+    }
+
+    // A row reads only the start of a body: its title and preview cost the same for a body of
+    // megabytes, and say the same as the whole body would.
+    void rowsReadOnlyTheStartOfTheBody_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("preview");
+
+        const QString huge = QString(4'000'000, u'x');
+        const qsizetype bound = DraftsListModel::previewLength;
+        QTest::newRow("short") << u"Hello\nthere"_s << u"Hello"_s << u"Hello\nthere"_s;
+        QTest::newRow("one huge line")
+            << huge << QString(Draft::titleLength, u'x') << QString(bound, u'x');
+        QTest::newRow("title after thousands of empty lines")
+            << QString(10'000, u'\n') + u"Late title\n"_s + huge << u"Late title"_s
+            << QString(bound, u'\n');
+        const QString bold = u"\U0001D5EE"_s; // a bold letter: two UTF-16 units
+        QTest::newRow("no half character at the cut")
+            << u"x"_s + bold.repeated(bound) << u"x"_s + bold.repeated(Draft::titleLength - 1)
+            << u"x"_s + bold.repeated(bound / 2 - 1);
+        QTest::newRow("no line at all")
+            << QString(5000, u'\n') << u"Untitled draft"_s << QString(bound, u'\n');
+    }
+    void rowsReadOnlyTheStartOfTheBody()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, title);
+        QFETCH(QString, preview);
+        const Draft draft{uuid(1), body, at(0), at(0)};
+        QCOMPARE(DraftsListModel::rowTitle(draft), title);
+        QCOMPARE(DraftsListModel::rowPreview(draft), preview);
     }
 
     void openLoadsTheDraftThenAnnouncesIt_data()
@@ -190,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 0);
         QVERIFY(dataChanged.size() >= 1);
         QCOMPARE(h.viewModel->drafts()->index(2).data(DraftsListModel::DateTextRole).toString(),
-                 at(100).toLocalTime().toString(u"dd.MM.yy HH:mm"_s));
+                 shownDate(at(100)));
     }
 
     void statusLineAndChangesFollowTheStore()
@@ -233,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(visibleItem(root, u"emptyTitle"_s)->property("text").toString(), u"No drafts"_s);
         QCOMPARE(visibleItem(root, u"emptyDescription"_s)->property("text").toString(),
                  u"Saved drafts will appear here."_s);
-        QVERIFY(!visibleItem(root, u"draftsPanel"_s));
+        QVERIFY(visibleItems(root, u"draftsPanel"_s).isEmpty());
         saveScreenshot(*view, u"draftsview-empty.png"_s);
     }
 
@@ -258,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(visibleItem(rows.first(), u"draftTitle"_s)->property("text").toString(),
                  u"Launch day"_s);
         QCOMPARE(visibleItem(rows.first(), u"draftDate"_s)->property("text").toString(),
-                 at(30).toLocalTime().toString(u"dd.MM.yy HH:mm"_s));
+                 shownDate(at(30)));
         QVERIFY(visibleItem(rows.first(), u"deleteDraftButton"_s));
         saveScreenshot(*view, u"draftsview-three.png"_s);
     }
@@ -333,7 +391,7 @@ private Q_SLOTS:
             QTRY_COMPARE(visibleItems(root, u"draftRow"_s).size(), left - 1);
         }
         QVERIFY(visibleItem(root, u"emptyState"_s));
-        QVERIFY(!visibleItem(root, u"draftsPanel"_s));
+        QVERIFY(visibleItems(root, u"draftsPanel"_s).isEmpty());
         QCOMPARE(opened.size(), 1);
     }
 

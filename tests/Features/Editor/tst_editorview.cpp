@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -132,6 +133,12 @@ struct Harness : EditorStores {
     [[nodiscard]] QQuickItem *textArea() const
     {
         return item(u"editor"_s)->property("textArea").value<QQuickItem *>();
+    }
+    // The Flickable that scrolls the screen's page.
+    [[nodiscard]] QQuickItem *page() const
+    {
+        auto *page = item(u"page"_s);
+        return page ? page->property("contentItem").value<QQuickItem *>() : nullptr;
     }
     [[nodiscard]] QString text(const QString &name) const
     {
@@ -253,6 +260,22 @@ bool showsText(QQuickItem *item, const QString &text)
     const auto children = item->childItems();
     return std::any_of(children.cbegin(), children.cend(),
                        [&](QQuickItem *child) { return showsText(child, text); });
+}
+
+// Turns the mouse wheel by `notches` (positive: towards the user, scrolling down) over the
+// middle of what the window shows of `item`, as the window system delivers it.
+void turnWheel(QQuickView &view, QQuickItem *item, int notches)
+{
+    const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                             .intersected(QRectF(QPointF(), view.size()));
+    const QPointF at = shown.center();
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Far apart in time, as separate turns of the wheel.
+    static ulong timestamp = 0;
+    timestamp += 1000;
+    wheel.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(&view, &wheel);
 }
 
 QString accessibleName(QQuickItem *item)
@@ -482,6 +505,64 @@ private Q_SLOTS:
         QTRY_VERIFY(showsText(h.view->contentItem(), toolTip));
     }
 
+    // The clear button's tool tip goes with the button once a click has emptied the post.
+    void clearButtonTakesItsToolTipAlong()
+    {
+        Harness h;
+        h.viewModel->setEditorText(u"Some text"_s);
+        QVERIFY(h.show());
+        auto *clear = h.item(u"clearButton"_s);
+        const QPoint centre =
+            clear->mapToScene({clear->width() / 2, clear->height() / 2}).toPoint();
+        QTest::mouseMove(h.view.get(), centre);
+        QTRY_VERIFY(showsText(h.view->contentItem(), u"Clear post text"_s));
+        QTest::mouseClick(h.view.get(), Qt::LeftButton, {}, centre);
+        QCOMPARE(h.store->editorText(), QString());
+        QCOMPARE(clear->opacity(), 0.0);
+        QTRY_VERIFY(!showsText(h.view->contentItem(), u"Clear post text"_s));
+    }
+
+    // Every toolbar item answers the pointer: a light mark while hovered, a stronger one
+    // while pressed.
+    void toolbarItemsShowHoverAndPress_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("bold") << 0;
+        QTest::newRow("clear formatting") << 5;
+        QTest::newRow("naturalize") << 7;
+        QTest::newRow("numbered") << 10;
+    }
+    void toolbarItemsShowHoverAndPress()
+    {
+        QFETCH(int, index);
+        Harness h;
+        QVERIFY(h.show());
+        auto *toolbar = h.item(u"toolbar"_s);
+        auto *button = toolbar->property("contentItem")
+                           .value<QQuickItem *>()
+                           ->childItems()
+                           .first()
+                           ->childItems()
+                           .at(index);
+        auto *background = button->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        // How strongly the background marks the button.
+        const auto mark = [background] {
+            return background->property("color").value<QColor>().alphaF();
+        };
+        const QPoint centre =
+            button->mapToScene({button->width() / 2, button->height() / 2}).toPoint();
+        QCOMPARE(mark(), 0.0);
+        QTest::mouseMove(h.view.get(), QPoint(1, 1));
+        QTest::mouseMove(h.view.get(), centre);
+        QTRY_VERIFY(mark() > 0);
+        const qreal hovered = mark();
+        QTest::mousePress(h.view.get(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(mark() > hovered);
+        QTest::mouseRelease(h.view.get(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(mark(), hovered);
+    }
+
     void actionBarToolTipsNameTheirShortcuts_data()
     {
         QTest::addColumn<QString>("button");
@@ -616,6 +697,90 @@ private Q_SLOTS:
         QCOMPARE(h.signIn.signInCount, 0);
         QVERIFY(!h.viewModel->isPosting());
         QVERIFY(!h.events.contains(AppTelemetryEvent::postStarted));
+    }
+
+    // The page scrolls under the wheel wherever the pointer is, the text box included.
+    void wheelOverTheTextScrollsThePage()
+    {
+        Harness h;
+        h.viewModel->setEditorText(longPost);
+        QVERIFY(h.show({560, 600}));
+        auto *page = h.page();
+        QVERIFY(page);
+        QCOMPARE(page->property("contentY").toReal(), 0.0);
+
+        turnWheel(*h.view, h.textArea(), 3);
+        QTRY_VERIFY(page->property("contentY").toReal() > 100);
+        QTRY_VERIFY(!page->property("moving").toBool());
+        const qreal scrolled = page->property("contentY").toReal();
+        turnWheel(*h.view, h.textArea(), -1);
+        QTRY_VERIFY(page->property("contentY").toReal() < scrolled);
+    }
+
+    // Typing and moving the caret through a long post keep the caret in sight.
+    void caretStaysInSight_data()
+    {
+        QTest::addColumn<bool>("fromEnd"); // the caret starts at the end instead of the start
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("typed"); // typed after the keys
+        const QList<int> end{Qt::Key_End};
+        QTest::newRow("Ctrl+End, then typing")
+            << false << end << Qt::KeyboardModifiers(Qt::ControlModifier) << u"More"_s;
+        QTest::newRow("typing new lines at the end")
+            << true << QList<int>{Qt::Key_Return, Qt::Key_Return, Qt::Key_Return}
+            << Qt::KeyboardModifiers() << u"Last"_s;
+        QTest::newRow("Ctrl+Home") << true << QList<int>{Qt::Key_Home}
+                                   << Qt::KeyboardModifiers(Qt::ControlModifier) << QString();
+        QTest::newRow("Page Down")
+            << false << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown}
+            << Qt::KeyboardModifiers() << QString();
+        QTest::newRow("Page Up") << true << QList<int>{Qt::Key_PageUp, Qt::Key_PageUp}
+                                 << Qt::KeyboardModifiers() << QString();
+        QTest::newRow("Down arrow")
+            << false << QList<int>(30, Qt::Key_Down) << Qt::KeyboardModifiers() << QString();
+        QTest::newRow("Up arrow") << true << QList<int>(30, Qt::Key_Up) << Qt::KeyboardModifiers()
+                                  << QString();
+        // The caret cannot move further, but the page was scrolled away from it.
+        QTest::newRow("Page Down at the end, scrolled away")
+            << true << QList<int>{Qt::Key_PageDown} << Qt::KeyboardModifiers() << QString();
+    }
+    void caretStaysInSight()
+    {
+        QFETCH(bool, fromEnd);
+        QFETCH(QList<int>, keys);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, typed);
+
+        Harness h;
+        h.viewModel->setEditorText(longPost);
+        QVERIFY(h.show({560, 600}));
+        QVERIFY(h.focusEditor());
+        auto *area = h.textArea();
+        if (fromEnd)
+            QTest::keyClick(h.view.get(), Qt::Key_End, Qt::ControlModifier);
+        auto *page = h.page();
+        QVERIFY(page);
+        // The wheel takes the page back to the top, away from the caret at the end.
+        if (fromEnd)
+            turnWheel(*h.view, area, -20);
+        QTRY_VERIFY(!page->property("moving").toBool());
+        const int before = area->property("cursorPosition").toInt();
+        for (const int key : keys)
+            QTest::keyClick(h.view.get(), Qt::Key(key), modifiers);
+        for (const QChar c : typed)
+            QTest::keyClick(h.view.get(), c.toLatin1());
+        const bool atTheEnd = before == area->property("length").toInt();
+        QVERIFY(atTheEnd || area->property("cursorPosition").toInt() != before);
+
+        const QRectF viewport = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+        const auto caret = [&] {
+            return area->mapRectToScene(area->property("cursorRectangle").toRectF());
+        };
+        QTRY_VERIFY2(viewport.contains(caret()),
+                     qPrintable(u"caret at %1, viewport %2 to %3"_s.arg(caret().top())
+                                    .arg(viewport.top())
+                                    .arg(viewport.bottom())));
     }
 
     void typingFollowsInThePreviewAndRecordsTheFirstEditOnce()

@@ -54,6 +54,20 @@ struct Screen {
     QQuickView view;
 };
 
+// The row of the chooser's list that shows the file `name`, if one is shown.
+QQuickItem *shownFile(QQuickItem *item, const QString &name)
+{
+    for (auto *child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->property("fileName").toString() == name)
+            return child;
+        if (auto *found = shownFile(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestFeedbackView : public QObject {
@@ -160,6 +174,44 @@ private Q_SLOTS:
         QCOMPARE(chooser->property("nameFilters").toStringList(),
                  FeedbackViewModel::imageNameFilters());
         QCOMPARE(chooser->property("fileMode").toInt(), 1); // FileDialog.OpenFiles
+    }
+
+    // Qt's own chooser, shown where the desktop offers none, takes one file at a time: each
+    // choice adds to the earlier ones, up to five.
+    void eachChoiceOfTheChooserAdds()
+    {
+        Harness h;
+        Screen screen(h.viewModel);
+        screen.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.view));
+        auto *chooser = screen.view.rootObject()->findChild<QObject *>(u"imageChooser"_s);
+        chooser->setProperty("currentFolder", QUrl::fromLocalFile(h.folder.path()));
+        auto *content = screen.view.contentItem();
+        const auto click = [&](QQuickItem *item) {
+            QTest::mouseClick(&screen.view, Qt::LeftButton, {},
+                              item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        };
+        const auto choose = [&](const QString &name) {
+            click(screen.item("attachButton"));
+            QTRY_VERIFY(chooser->property("visible").toBool());
+            QQuickItem *file = nullptr;
+            QTRY_VERIFY((file = shownFile(content, name)));
+            click(file);
+            QTest::keyClick(&screen.view, Qt::Key_Return);
+            QTRY_VERIFY(!chooser->property("visible").toBool());
+        };
+
+        choose(u"a.png"_s);
+        QTRY_COMPARE(screen.text("attachmentCount"), u"1 image attached"_s);
+        choose(u"b.jpg"_s);
+        QTRY_COMPARE(screen.text("attachmentCount"), u"2 images attached"_s);
+        QVERIFY(!screen.visible("attachmentNotice"));
+        for (int more = 0; more < 4; ++more)
+            choose(u"a.png"_s);
+        QTRY_COMPARE(screen.text("attachmentCount"), u"5 images attached"_s);
+        QTRY_VERIFY(screen.visible("attachmentNotice"));
+        QCOMPARE(screen.text("attachmentNotice"), u"Only the first 5 images were attached."_s);
+        screen.screenshot(u"five-chosen"_s);
     }
 
     void accessibleNames_data()

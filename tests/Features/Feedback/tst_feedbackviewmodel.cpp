@@ -178,6 +178,10 @@ private Q_SLOTS:
         QTest::newRow("seven images: the first five are taken")
             << QStringList{b, a, a, a, a, a, a} << names({1, 2, 3, 4, 5})
             << QStringList{b, a, a, a, a} << u"Only the first 5 images were attached."_s;
+        QTest::newRow("a refused file takes no place among the five")
+            << QStringList{u"notes.png"_s, a, b, a, b, a, b} << names({2, 3, 4, 5, 6})
+            << QStringList{a, b, a, b, a}
+            << u"\"notes.png\" is not an image. Only the first 5 images were attached."_s;
         QTest::newRow("text under an image's name")
             << QStringList{a, u"notes.png"_s, b} << names({1, 3}) << QStringList{a, b}
             << u"\"notes.png\" is not an image."_s;
@@ -217,17 +221,54 @@ private Q_SLOTS:
                                                         : u"%1 images attached"_s.arg(count));
     }
 
-    void onlyTheLatestSelectionCounts()
+    // The file chooser starts empty each time: each choice adds to the images attached so far,
+    // up to five, numbered in the order they were chosen.
+    void successiveChoicesAddUpToFive()
     {
         Harness h;
-        QVERIFY(h.attach({u"a.png"_s, u"b.jpg"_s, u"a.png"_s}));
+        QVERIFY(h.attach({u"a.png"_s}));
+        QCOMPARE(h.viewModel.attachmentCountText(), u"1 image attached"_s);
+        QVERIFY(h.attach({u"b.jpg"_s}));
+        QCOMPARE(h.viewModel.attachmentCountText(), u"2 images attached"_s);
+        QVERIFY(!h.viewModel.hasAttachmentNotice());
 
-        // A new choice replaces the old one as a whole, however the reads overlap.
-        h.viewModel.attachImages(h.files({u"a.png"_s, u"a.png"_s, u"a.png"_s, u"a.png"_s}));
+        QVERIFY(h.attach({u"a.png"_s, u"b.jpg"_s, u"a.png"_s, u"b.jpg"_s}));
+        QCOMPARE(h.viewModel.attachmentCountText(), u"5 images attached"_s);
+        QCOMPARE(h.viewModel.attachmentNotice(), u"Only the first 5 images were attached."_s);
+        QStringList names;
+        QStringList contents;
+        for (const auto &attachment : h.viewModel.attachments()) {
+            names << attachment.filename;
+            contents << attachment.content;
+        }
+        QCOMPARE(names, (QStringList{u"feedback-1.jpg"_s, u"feedback-2.jpg"_s, u"feedback-3.jpg"_s,
+                                     u"feedback-4.jpg"_s, u"feedback-5.jpg"_s}));
+        const QString a = h.base64Of(u"a.png"_s);
+        const QString b = h.base64Of(u"b.jpg"_s);
+        QCOMPARE(contents, (QStringList{a, b, a, b, a}));
+
+        // A full form takes no more; a refused file left no place behind it.
+        QVERIFY(h.attach({u"b.jpg"_s}));
+        QCOMPARE(h.viewModel.attachmentCount(), 5);
+        QCOMPARE(h.viewModel.attachmentNotice(), u"Only the first 5 images were attached."_s);
+        h.viewModel.clearAttachments();
+        QVERIFY(h.attach({u"notes.png"_s}));
+        QVERIFY(h.attach({u"a.png"_s}));
+        QCOMPARE(h.viewModel.attachmentCount(), 1);
+        QCOMPARE(h.viewModel.attachments().constFirst().filename, u"feedback-1.jpg"_s);
+    }
+
+    void overlappingChoicesAddUp()
+    {
+        Harness h;
+        QVERIFY(h.attach({u"a.png"_s, u"b.jpg"_s}));
+
+        // Choices made while earlier ones are still read all count, however the reads end.
+        h.viewModel.attachImages(h.files({u"a.png"_s}));
         h.viewModel.attachImages(h.files({u"b.jpg"_s}));
         settleImageReads();
         QVERIFY(!h.viewModel.isLoadingAttachments());
-        QCOMPARE(h.viewModel.attachmentCountText(), u"1 image attached"_s);
+        QCOMPARE(h.viewModel.attachmentCountText(), u"4 images attached"_s);
 
         // Removing the images while a read is running leaves none.
         h.viewModel.attachImages(h.files({u"a.png"_s, u"notes.png"_s}));

@@ -13,6 +13,8 @@ Rectangle {
     required property AccountViewModel viewModel
     // True while the confirmation overlay is shown.
     property bool showsDeleteConfirmation: false
+    // The keyboard asked for the confirmation: its buttons show the focus ring.
+    property bool confirmationFromKeyboard: false
 
     // The screen asks to be closed: back, or after a completed deletion.
     signal dismissRequested()
@@ -27,30 +29,36 @@ Rectangle {
 
     color: AppStyle.paper
 
+    // The confirmation takes the keyboard while shown, on its "Cancel"; closed, the keyboard
+    // is back on the bar's button.
+    onShowsDeleteConfirmationChanged: {
+        const reason = confirmationFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason
+        if (showsDeleteConfirmation)
+            cancelDeleteButton.forceActiveFocus(reason)
+        else if (deleteButton.enabled)
+            deleteButton.forceActiveFocus(reason)
+    }
+
     Connections {
         target: root.viewModel
         function onAccountDeleted() { root.dismiss() }
     }
 
-    component StatusText: Text {
+    component StatusText: PlainText {
         Layout.fillWidth: true
         font: AppStyle.subheadline
         color: AppStyle.muted
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        ScrollView {
+        PageScrollView {
             id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
             ColumnLayout {
                 width: scroller.availableWidth - 2 * AppStyle.standardMargin
@@ -115,7 +123,7 @@ Rectangle {
                                 Layout.alignment: Qt.AlignTop
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Text {
+                                PlainText {
                                     objectName: "profileName"
                                     Layout.fillWidth: true
                                     text: root.viewModel.profileName
@@ -124,7 +132,6 @@ Rectangle {
                                     font.weight: Font.DemiBold
                                     color: AppStyle.ink
                                     wrapMode: Text.Wrap
-                                    Accessible.name: text
                                 }
                                 StatusText {
                                     objectName: "profileHeadline"
@@ -170,16 +177,21 @@ Rectangle {
                 width: parent.width - 2 * AppStyle.standardMargin
                 text: root.viewModel.isDeletingAccount ? "Deleting..." : "Delete account"
                 enabled: !root.viewModel.isDeletingAccount
-                onClicked: root.showsDeleteConfirmation = true
+                onClicked: {
+                    root.confirmationFromKeyboard = visualFocus
+                    root.showsDeleteConfirmation = true
+                }
             }
         }
     }
 
-    // The confirmation: dims the whole screen; only its two buttons close it.
+    // The confirmation: dims the whole screen; only its two buttons, or Escape, close it. Tab
+    // goes between the two buttons and no further.
     Item {
         objectName: "deleteConfirmation"
         anchors.fill: parent
         visible: root.showsDeleteConfirmation
+        Keys.onEscapePressed: root.showsDeleteConfirmation = false
 
         Rectangle {
             anchors.fill: parent
@@ -241,13 +253,19 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 10
                         SecondaryButton {
+                            id: cancelDeleteButton
                             objectName: "cancelDeleteButton"
                             text: "Cancel"
+                            KeyNavigation.tab: confirmDeleteButton
+                            KeyNavigation.backtab: confirmDeleteButton
                             onClicked: root.showsDeleteConfirmation = false
                         }
                         SecondaryButton {
+                            id: confirmDeleteButton
                             objectName: "confirmDeleteButton"
                             text: "Delete account"
+                            KeyNavigation.tab: cancelDeleteButton
+                            KeyNavigation.backtab: cancelDeleteButton
                             onClicked: {
                                 root.showsDeleteConfirmation = false
                                 root.viewModel.deleteAccount()

@@ -28,20 +28,16 @@ Rectangle {
         spacing: 10
     }
 
-    component StatusText: Text {
+    component StatusText: PlainText {
         Layout.fillWidth: true
         font: AppStyle.subheadline
         color: AppStyle.muted
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroller
         anchors.fill: parent
-        contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
         ColumnLayout {
             width: scroller.availableWidth - 2 * AppStyle.standardMargin
@@ -187,11 +183,17 @@ Rectangle {
                             }
                         }
                     }
-                    background: Rectangle {
+                    background: Item {
                         implicitHeight: 16 + 2 * AppStyle.buttonInset
-                        radius: AppStyle.cornerRadius
-                        color: AppStyle.coral
-                        opacity: feedbackBar.down ? AppStyle.pressedOpacity : 1
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: AppStyle.cornerRadius
+                            color: AppStyle.coral
+                            opacity: feedbackBar.down ? AppStyle.pressedOpacity : 1
+                        }
+                        FocusRing {
+                            shown: feedbackBar.visualFocus
+                        }
                     }
                 }
             }

@@ -39,12 +39,18 @@ AbstractButton {
             }
         }
     }
-    background: Rectangle {
+    background: Item {
         implicitHeight: 16 + 2 * AppStyle.buttonInset
-        radius: AppStyle.cornerRadius
-        color: AppStyle.panel
-        opacity: row.down ? AppStyle.pressedOpacity : 1
-        border.width: 1
-        border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.16)
+        Rectangle {
+            anchors.fill: parent
+            radius: AppStyle.cornerRadius
+            color: AppStyle.panel
+            opacity: row.down ? AppStyle.pressedOpacity : 1
+            border.width: 1
+            border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.16)
+        }
+        FocusRing {
+            shown: row.visualFocus
+        }
     }
 }

@@ -6,7 +6,10 @@ import Quillet.Drafts
 
 // The saved drafts of the current account: the sync status, the heading, and either the
 // empty state or one row per draft that opens it in the editor or deletes it.
-ScrollView {
+//
+// The rows are a list view's: each is made as it comes into view, and shows only what the
+// model gives it for a row (the title, the start of the body, the date), never a whole body.
+PageScrollView {
     id: root
 
     required property DraftsViewModel viewModel
@@ -15,186 +18,248 @@ ScrollView {
 
     readonly property real inset: AppStyle.standardMargin
 
-    contentWidth: availableWidth
-    contentHeight: content.implicitHeight + 2 * inset
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
     background: Rectangle { color: AppStyle.paper }
 
-    ColumnLayout {
-        id: content
-        width: root.availableWidth - 2 * root.inset
-        x: root.inset
-        y: root.inset
-        spacing: 16
+    ListView {
+        id: list
+        objectName: "draftsList"
+        model: root.viewModel.drafts
+        boundsBehavior: Flickable.StopAtBounds
 
-        Text {
-            objectName: "statusLine"
-            Layout.fillWidth: true
-            text: root.viewModel.syncStatusMessage
-            font: AppStyle.caption
-            color: AppStyle.muted
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        // Moves the keyboard focus to row `row`'s open button (`first`) or delete button,
+        // making the row first if it is not in view yet.
+        function focusRow(row, first) {
+            positionViewAtIndex(row, ListView.Contain)
+            const target = itemAtIndex(row)
+            if (target)
+                (first ? target.openButton : target.deleteButton).forceActiveFocus(
+                    first ? Qt.TabFocusReason : Qt.BacktabFocusReason)
         }
 
-        Text {
-            objectName: "heading"
-            Layout.fillWidth: true
-            text: qsTr("Drafts")
-            font.pixelSize: AppStyle.title2.pixelSize
-            font.weight: Font.DemiBold
-            color: AppStyle.ink
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
+        header: ColumnLayout {
+            width: list.width
+            spacing: 16
 
-        ColumnLayout {
-            objectName: "emptyState"
-            visible: root.viewModel.isEmpty
-            Layout.fillWidth: true
-            Layout.topMargin: 48
-            spacing: 8
+            Item { implicitHeight: root.inset - parent.spacing }
 
-            SymbolImage {
-                Layout.alignment: Qt.AlignHCenter
-                symbol: "doc.text"
-                pointSize: 40
-                color: AppStyle.muted
-            }
             Text {
-                objectName: "emptyTitle"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("No drafts")
-                font.pixelSize: AppStyle.title3.pixelSize
-                font.weight: Font.DemiBold
-                color: AppStyle.ink
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            Text {
-                objectName: "emptyDescription"
+                objectName: "statusLine"
                 Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: qsTr("Saved drafts will appear here.")
-                font: AppStyle.subheadline
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                text: root.viewModel.syncStatusMessage
+                textFormat: Text.PlainText
+                font: AppStyle.caption
                 color: AppStyle.muted
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+
+            Text {
+                objectName: "heading"
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                text: qsTr("Drafts")
+                font.pixelSize: AppStyle.title2.pixelSize
+                font.weight: Font.DemiBold
+                color: AppStyle.ink
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            // The 16 points between the heading and the list.
+            Item { implicitHeight: 0 }
         }
 
-        Rectangle {
-            objectName: "draftsPanel"
-            visible: !root.viewModel.isEmpty
-            Layout.fillWidth: true
-            implicitHeight: rows.implicitHeight
-            color: AppStyle.panel
-            radius: AppStyle.cornerRadius
+        footer: ColumnLayout {
+            width: list.width
+            spacing: 8
 
-            Column {
-                id: rows
-                width: parent.width
+            ColumnLayout {
+                objectName: "emptyState"
+                visible: root.viewModel.isEmpty
+                Layout.fillWidth: true
+                Layout.topMargin: 48 - 16
+                spacing: 8
 
-                Repeater {
-                    id: repeater
-                    model: root.viewModel.drafts
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "doc.text"
+                    pointSize: 40
+                    color: AppStyle.muted
+                }
+                Text {
+                    objectName: "emptyTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: qsTr("No drafts")
+                    font.pixelSize: AppStyle.title3.pixelSize
+                    font.weight: Font.DemiBold
+                    color: AppStyle.ink
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "emptyDescription"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: root.inset
+                    Layout.rightMargin: root.inset
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Saved drafts will appear here.")
+                    font: AppStyle.subheadline
+                    color: AppStyle.muted
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
 
-                    delegate: Column {
-                        id: row
-                        objectName: "draftRow"
-                        required property int index
-                        required property string draftID
-                        required property string title
-                        required property string body
-                        required property string dateText
+            Item { implicitHeight: root.inset - parent.spacing }
+        }
 
-                        width: rows.width
+        delegate: Item {
+            id: row
+            objectName: "draftRow"
+            required property int index
+            required property string draftID
+            required property string title
+            required property string preview
+            required property string dateText
+            readonly property bool isFirst: index === 0
+            readonly property bool isLast: index === ListView.view.count - 1
+            readonly property alias openButton: openButton
+            readonly property alias deleteButton: deleteButton
 
-                        RowLayout {
-                            x: root.inset
-                            width: parent.width - 2 * root.inset
-                            spacing: 12
+            width: ListView.view.width
+            implicitHeight: content.implicitHeight + (isLast ? 0 : divider.height)
 
-                            AbstractButton {
-                                objectName: "openDraftButton"
-                                Layout.fillWidth: true
-                                Layout.alignment: Qt.AlignTop
-                                topPadding: 6
-                                bottomPadding: 6
-                                focusPolicy: Qt.StrongFocus
-                                Accessible.role: Accessible.Button
-                                Accessible.name: row.title
-                                Accessible.description: row.dateText
-                                Accessible.onPressAction: clicked()
-                                onClicked: {
-                                    if (root.viewModel.openDraft(row.draftID))
-                                        root.openDraft()
-                                }
+            // This row's slice of the rounded panel that holds all rows: only the first row
+            // shows the top corners, only the last the bottom ones.
+            Item {
+                objectName: "draftsPanel"
+                x: root.inset
+                width: parent.width - 2 * root.inset
+                height: parent.height
+                clip: true
+                Rectangle {
+                    y: row.isFirst ? 0 : -radius
+                    width: parent.width
+                    height: parent.height + (row.isFirst ? 0 : radius) + (row.isLast ? 0 : radius)
+                    radius: AppStyle.cornerRadius
+                    color: AppStyle.panel
+                }
+            }
 
-                                contentItem: ColumnLayout {
-                                    spacing: 6
-                                    opacity: parent.down ? AppStyle.pressedOpacity : 1
+            RowLayout {
+                id: content
+                x: 2 * root.inset
+                width: parent.width - 4 * root.inset
+                spacing: 12
 
-                                    Text {
-                                        objectName: "draftTitle"
-                                        Layout.fillWidth: true
-                                        text: row.title
-                                        font: AppStyle.headline
-                                        color: AppStyle.ink
-                                        wrapMode: Text.Wrap
-                                        textFormat: Text.PlainText
-                                    }
-                                    Text {
-                                        objectName: "draftBody"
-                                        Layout.fillWidth: true
-                                        text: row.body
-                                        font: AppStyle.subheadline
-                                        color: AppStyle.muted
-                                        wrapMode: Text.Wrap
-                                        maximumLineCount: 3
-                                        elide: Text.ElideRight
-                                        textFormat: Text.PlainText
-                                    }
-                                    Text {
-                                        objectName: "draftDate"
-                                        Layout.fillWidth: true
-                                        text: row.dateText
-                                        font: AppStyle.caption
-                                        color: AppStyle.muted
-                                    }
-                                }
-                                background: Rectangle {
-                                    radius: 6
-                                    color: AppStyle.ink
-                                    opacity: parent.visualFocus ? 0.06 : 0
-                                }
-                            }
-
-                            SymbolButton {
-                                objectName: "deleteDraftButton"
-                                Layout.alignment: Qt.AlignTop
-                                symbol: "xmark"
-                                pointSize: 13
-                                frameSize: 32
-                                tint: AppStyle.muted
-                                Accessible.name: qsTr("Delete draft")
-                                onClicked: root.viewModel.deleteDraft(row.draftID)
-                            }
+                AbstractButton {
+                    id: openButton
+                    objectName: "openDraftButton"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    topPadding: 6
+                    bottomPadding: 6
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: row.title
+                    Accessible.description: row.dateText
+                    Accessible.onPressAction: clicked()
+                    onClicked: {
+                        if (root.viewModel.openDraft(row.draftID))
+                            root.openDraft()
+                    }
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            row.ListView.view.positionViewAtIndex(row.index, ListView.Contain)
+                    }
+                    Keys.onBacktabPressed: event => {
+                        if (row.isFirst) {
+                            event.accepted = false
+                            return
                         }
+                        row.ListView.view.focusRow(row.index - 1, false)
+                    }
 
-                        Rectangle {
-                            objectName: "divider"
-                            visible: row.index < repeater.count - 1
-                            x: root.inset
-                            width: parent.width - 2 * root.inset
-                            height: 1
+                    contentItem: ColumnLayout {
+                        spacing: 6
+                        opacity: openButton.down ? AppStyle.pressedOpacity : 1
+
+                        Text {
+                            objectName: "draftTitle"
+                            Layout.fillWidth: true
+                            text: row.title
+                            font: AppStyle.headline
                             color: AppStyle.ink
-                            opacity: 0.12
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                        }
+                        Text {
+                            objectName: "draftBody"
+                            Layout.fillWidth: true
+                            text: row.preview
+                            font: AppStyle.subheadline
+                            color: AppStyle.muted
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                        }
+                        Text {
+                            objectName: "draftDate"
+                            Layout.fillWidth: true
+                            text: row.dateText
+                            textFormat: Text.PlainText
+                            font: AppStyle.caption
+                            color: AppStyle.muted
                         }
                     }
+                    background: Rectangle {
+                        radius: 6
+                        color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b,
+                                       openButton.down ? 0.1 : openButton.hovered ? 0.05 : 0)
+                        FocusRing {
+                            shown: openButton.visualFocus
+                            radius: parent.radius + gap
+                        }
+                    }
+                    hoverEnabled: true
                 }
+
+                SymbolButton {
+                    id: deleteButton
+                    objectName: "deleteDraftButton"
+                    Layout.alignment: Qt.AlignTop
+                    symbol: "xmark"
+                    pointSize: 13
+                    frameSize: 32
+                    tint: AppStyle.muted
+                    Accessible.name: qsTr("Delete draft")
+                    onClicked: root.viewModel.deleteDraft(row.draftID)
+                    Keys.onTabPressed: event => {
+                        if (row.isLast) {
+                            event.accepted = false
+                            return
+                        }
+                        row.ListView.view.focusRow(row.index + 1, true)
+                    }
+                }
+            }
+
+            Rectangle {
+                id: divider
+                objectName: "divider"
+                visible: !row.isLast
+                x: 2 * root.inset
+                y: content.height
+                width: parent.width - 4 * root.inset
+                height: 1
+                color: AppStyle.ink
+                opacity: 0.12
             }
         }
     }

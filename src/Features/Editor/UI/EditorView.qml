@@ -38,18 +38,40 @@ Rectangle {
         }
     }
 
-    Shortcut { sequence: "Ctrl+B"; onActivated: root.format(EditorFormat.Bold) }
-    Shortcut { sequence: "Ctrl+I"; onActivated: root.format(EditorFormat.Italic) }
-    Shortcut { sequence: "Ctrl+Shift+X"; onActivated: root.format(EditorFormat.Strikethrough) }
-    Shortcut { sequence: "Ctrl+U"; onActivated: root.format(EditorFormat.Underline) }
-    Shortcut { sequence: "Ctrl+E"; onActivated: root.format(EditorFormat.Code) }
-    Shortcut { sequence: "Ctrl+\\"; onActivated: root.format(EditorFormat.Clear) }
-    Shortcut { sequence: "Ctrl+Shift+8"; onActivated: root.format(EditorFormat.Bullets) }
-    Shortcut { sequence: "Ctrl+Shift+7"; onActivated: root.format(EditorFormat.Numbered) }
-    Shortcut { sequence: "Ctrl+S"; onActivated: root.viewModel.save() }
-    Shortcut {
+    // True while a sheet or an overlay of the window lies over the screen: its shortcuts rest.
+    property bool covered: false
+
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+B"; onActivated: root.format(EditorFormat.Bold)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+I"; onActivated: root.format(EditorFormat.Italic)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+Shift+X"; onActivated: root.format(EditorFormat.Strikethrough)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+U"; onActivated: root.format(EditorFormat.Underline)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+E"; onActivated: root.format(EditorFormat.Code)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+\\"; onActivated: root.format(EditorFormat.Clear)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+Shift+8"; onActivated: root.format(EditorFormat.Bullets)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+Shift+7"; onActivated: root.format(EditorFormat.Numbered)
+    }
+    ScreenShortcut {
+        screen: root; sequence: "Ctrl+S"; onActivated: root.viewModel.save()
+    }
+    ScreenShortcut {
+        screen: root
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: !root.busy
+        available: !root.busy
         onActivated: root.viewModel.publish()
     }
 
@@ -67,7 +89,11 @@ Rectangle {
         ToolTip.delay: 600
         ToolTip.text: Accessible.name + " (" + shortcut + ")"
         hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
         onClicked: root.format(command)
+        background: ToolbarButtonBackground {
+            control: textButton
+        }
         contentItem: Text {
             text: textButton.text
             font: textButton.font
@@ -94,12 +120,11 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        ScrollView {
+        PageScrollView {
             id: scroller
+            objectName: "page"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
             ColumnLayout {
                 width: scroller.availableWidth - 2 * AppStyle.standardMargin
@@ -107,12 +132,11 @@ Rectangle {
                 y: AppStyle.standardMargin
                 spacing: 16
 
-                Text {
+                PlainText {
                     objectName: "syncState"
                     text: root.viewModel.syncStatusMessage
                     font: AppStyle.caption
                     color: AppStyle.muted
-                    Accessible.name: text
                 }
 
                 RowLayout {
@@ -250,6 +274,7 @@ Rectangle {
                                 anchors.fill: parent
                                 anchors.margins: 12
                                 anchors.rightMargin: 12 + 36
+                                page: scroller.flickable
                                 text: root.viewModel.editorText
                                 onTextEdited: text => root.viewModel.editorText = text
                                 onFirstEdit: root.viewModel.recordEditorStarted()
@@ -310,19 +335,17 @@ Rectangle {
                             }
                             ColumnLayout {
                                 spacing: 2
-                                Text {
+                                PlainText {
                                     objectName: "authorName"
                                     text: root.viewModel.profileName
                                     font: AppStyle.headline
                                     color: AppStyle.ink
-                                    Accessible.name: text
                                 }
-                                Text {
+                                PlainText {
                                     objectName: "authorHeadline"
                                     text: root.viewModel.profileHeadline
                                     font: AppStyle.subheadline
                                     color: AppStyle.muted
-                                    Accessible.name: text
                                 }
                             }
                         }
@@ -340,7 +363,7 @@ Rectangle {
                     }
                 }
 
-                Text {
+                PlainText {
                     objectName: "statusLine"
                     visible: root.viewModel.hasStatusMessage
                     Layout.fillWidth: true
@@ -348,8 +371,6 @@ Rectangle {
                     wrapMode: Text.Wrap
                     font: AppStyle.subheadline
                     color: AppStyle.muted
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
 
                 Item { implicitHeight: AppStyle.standardMargin }

@@ -3,14 +3,19 @@ import QtQuick.Controls
 import Quillet.Shared
 import Quillet.Editor
 
-// The post's editing control: a plain-text area that wraps by word and scrolls vertically,
-// without frame or background. Bind `text` to the editor text and take user edits back from
-// textEdited(); apply() runs a formatting command (EditorFormat.Bold, ...) on the selection.
-// Ctrl+Z and Ctrl+Shift+Z undo and redo, a formatting command counting as one step.
-ScrollView {
+// The post's editing control: a plain-text area that wraps by word and grows with its text,
+// without frame or background. It does not scroll by itself: the page around it scrolls, so
+// the wheel over the text scrolls the page. Give it that page's Flickable as `page` and it
+// keeps the caret in sight while the user types or moves it, and Page Up/Down move the caret
+// by the page's height.
+// Bind `text` to the editor text and take user edits back from textEdited(); apply() runs a
+// formatting command (EditorFormat.Bold, ...) on the selection. Ctrl+Z and Ctrl+Shift+Z undo
+// and redo, a formatting command counting as one step.
+Item {
     id: root
 
     property string text
+    property Flickable page
     readonly property alias textArea: area
     readonly property alias controller: controller
 
@@ -22,9 +27,38 @@ ScrollView {
         controller.apply(command)
     }
 
-    contentWidth: availableWidth
-    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+    // Room kept between the caret and the page's edge when the page follows it.
+    readonly property real caretMargin: 12
+
+    // Scrolls the page as little as needed to show the caret. A new line at the end lengthens
+    // the page only once it is laid out again, so the page may be scrolled past its current
+    // end for that moment.
+    function showCaret() {
+        if (!page || !area.activeFocus)
+            return
+        const caret = area.mapToItem(page.contentItem, area.cursorRectangle)
+        const top = caret.y - caretMargin
+        const bottom = caret.y + caret.height + caretMargin
+        if (top < page.contentY)
+            page.contentY = Math.max(0, top)
+        else if (bottom > page.contentY + page.height)
+            page.contentY = bottom - page.height
+    }
+
+    // Moves the caret one page up (-1) or down (1), selecting with Shift.
+    function movePage(direction, select) {
+        const caret = area.cursorRectangle
+        const height = page ? page.height : area.height
+        const y = Math.max(0, Math.min(area.height - 1, caret.y + caret.height / 2
+                                                         + direction * height))
+        const position = area.positionAt(caret.x, y)
+        if (select)
+            area.moveCursorSelection(position, TextEdit.SelectCharacters)
+        else
+            area.cursorPosition = position
+    }
+
+    implicitHeight: area.implicitHeight
 
     RichTextEditorController {
         id: controller
@@ -36,6 +70,9 @@ ScrollView {
 
     TextArea {
         id: area
+        width: parent.width
+        // Fills the control when the text is short, so a click anywhere in it reaches the text.
+        height: Math.max(implicitHeight, parent.height)
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
         color: AppStyle.nsInk
@@ -44,5 +81,29 @@ ScrollView {
         persistentSelection: true
         padding: 0
         background: null
+        Accessible.name: "Post text"
+
+        onCursorRectangleChanged: root.showCaret()
+        onActiveFocusChanged: root.showCaret()
+        // Tab moves on to the next control, as in any form: a post has no use for tab
+        // characters, and a keyboard user would otherwise be caught in the text.
+        Keys.onTabPressed: event => {
+            area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            event.accepted = true
+        }
+        Keys.onBacktabPressed: event => {
+            area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+            event.accepted = true
+        }
+        Keys.onPressed: event => {
+            // A key that moves the caret shows it, also when the caret cannot move further
+            // (Ctrl+End at the end) while the page was scrolled away from it.
+            Qt.callLater(root.showCaret)
+            if (event.key !== Qt.Key_PageUp && event.key !== Qt.Key_PageDown)
+                return
+            root.movePage(event.key === Qt.Key_PageUp ? -1 : 1,
+                          event.modifiers & Qt.ShiftModifier)
+            event.accepted = true
+        }
     }
 }

@@ -24,11 +24,9 @@ Rectangle {
     implicitWidth: 520
     implicitHeight: 640
 
-    component SheetText: Text {
+    component SheetText: PlainText {
         color: AppStyle.ink
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     component Heading: SheetText {
@@ -54,24 +52,32 @@ Rectangle {
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
         }
+        background: Item {
+            FocusRing {
+                shown: link.visualFocus
+                radius: 4
+            }
+        }
     }
 
     FileDialog {
         id: imageChooser
         objectName: "imageChooser"
         title: "Attach images"
+        // The form is built before it is placed in a window; without its window named, Qt's
+        // own chooser has nowhere to show.
+        parentWindow: root.Window.window
         fileMode: FileDialog.OpenFiles
         nameFilters: root.viewModel.imageNameFilters
         currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
         onAccepted: root.viewModel.attachImages(selectedFiles)
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroll
+        objectName: "feedbackPage"
         anchors.fill: parent
-        contentWidth: availableWidth
         contentHeight: content.implicitHeight + 2 * root.margin
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         ColumnLayout {
             id: content
@@ -92,11 +98,13 @@ Rectangle {
                     id: closeButton
                     objectName: "closeButton"
                     text: "Close"
-                    flat: true
                     font: AppStyle.body
                     Accessible.name: text
                     Accessible.onPressAction: closeButton.clicked()
                     onClicked: root.closeRequested()
+                    background: ToolbarButtonBackground {
+                        control: closeButton
+                    }
                 }
             }
 
@@ -167,11 +175,22 @@ Rectangle {
                     text: root.viewModel.message
                     onTextChanged: root.viewModel.message = text
                     Accessible.name: "Message"
+                    // Tab moves on to the next control rather than typing a tab.
+                    Keys.onTabPressed: event => {
+                        nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        event.accepted = true
+                    }
+                    Keys.onBacktabPressed: event => {
+                        nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                        event.accepted = true
+                    }
                     background: Rectangle {
                         color: "white"
                         radius: AppStyle.cornerRadius
                         border.width: 1
-                        border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.12)
+                        border.color: messageEditor.activeFocus
+                                      ? AppStyle.ink
+                                      : Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.12)
                     }
                 }
 

@@ -54,15 +54,17 @@ std::expected<FeedbackImageAttachment, QString> load(const QUrl &file, qsizetype
 Selection load(const QList<QUrl> &files)
 {
     Selection selection;
-    const qsizetype taken = std::min(files.size(), maximumImageCount);
-    for (qsizetype index = 0; index < taken; ++index) {
+    qsizetype index = 0;
+    for (; index < files.size() && selection.attachments.size() < maximumImageCount; ++index) {
         auto attachment = load(files.at(index), index + 1);
-        if (attachment)
+        if (attachment) {
             selection.attachments.append(std::move(*attachment));
-        else
+            selection.attachedFiles.append(files.at(index));
+        } else {
             selection.problems.append(attachment.error());
+        }
     }
-    if (files.size() > maximumImageCount)
+    if (index < files.size())
         selection.problems.append(QString(Text::tooMany));
     return selection;
 }

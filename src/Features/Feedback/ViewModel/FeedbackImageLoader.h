@@ -13,7 +13,8 @@
 // they may run on a worker thread.
 namespace FeedbackImageLoader {
 
-// At most this many images go with one feedback; later files of a selection are left out.
+// At most this many images go with one feedback; files of a selection after the fifth image
+// are left out.
 inline constexpr qsizetype maximumImageCount = 5;
 // A larger file is refused before it is read: five of them still make a request the server
 // can be expected to take.
@@ -29,10 +30,11 @@ inline constexpr QLatin1StringView tooMany{"Only the first 5 images were attache
 // The file-chooser filter that offers image files only.
 [[nodiscard]] QStringList nameFilters();
 
-// What a selection of files gave: the attachments, and one sentence for every file that was
-// refused or left out, in the selection's order.
+// What a selection of files gave: the attachments, the files they were read from, and one
+// sentence for every file that was refused or left out, in the selection's order.
 struct Selection {
     QList<FeedbackImageAttachment> attachments;
+    QList<QUrl> attachedFiles;
     QStringList problems;
 };
 
@@ -43,8 +45,9 @@ struct Selection {
 [[nodiscard]] std::expected<FeedbackImageAttachment, QString> load(const QUrl &file,
                                                                    qsizetype position);
 
-// Loads the first maximumImageCount files of `files`, in order. A refused file leaves a gap
-// in the numbering.
+// Loads `files` in order until maximumImageCount images are attached; the files after those
+// are left out unread. A refused file takes no place among the five but leaves a gap in the
+// numbering.
 [[nodiscard]] Selection load(const QList<QUrl> &files);
 
 } // namespace FeedbackImageLoader

@@ -71,13 +71,16 @@ std::optional<FeedbackSenderIdentity> FeedbackViewModel::senderIdentity() const
 
 void FeedbackViewModel::attachImages(const QList<QUrl> &files)
 {
+    // A desktop's file chooser starts empty each time: every choice adds to the earlier ones.
+    m_chosenFiles.append(files);
     ++m_selection;
     setLoadingAttachments(true);
-    runLoad(files);
+    runLoad(m_chosenFiles);
 }
 
 void FeedbackViewModel::clearAttachments()
 {
+    m_chosenFiles.clear();
     ++m_selection;
     setLoadingAttachments(false);
     setAttachments({}, {});
@@ -94,6 +97,8 @@ QCoro::Task<> FeedbackViewModel::runLoad(QList<QUrl> files)
     // A newer selection, a removal or a reset came meanwhile: this result is stale.
     if (!self || selection != m_selection)
         co_return;
+    // Refused and left-out files drop out of the choice, so they take no place next time.
+    m_chosenFiles = std::move(loaded.attachedFiles);
     setAttachments(std::move(loaded.attachments), loaded.problems.join(u' '));
     setLoadingAttachments(false);
 }

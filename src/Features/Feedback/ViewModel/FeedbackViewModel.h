@@ -86,10 +86,11 @@ public:
     // The connected account as the feedback's sender; absent without a token.
     [[nodiscard]] std::optional<FeedbackSenderIdentity> senderIdentity() const;
 
-    // Replaces the attached images with the chosen files, read on a worker thread; returns at
-    // once. Only the first five files are taken; files that are no readable image of a sane
-    // size are refused, and attachmentNotice says why. When selections overlap, the latest
-    // one wins.
+    // Adds the chosen files to the attached images, read on a worker thread; returns at once.
+    // Successive choices add up to five images; files beyond those are left out, and files
+    // that are no readable image of a sane size are refused, and attachmentNotice says why
+    // (for the latest choice). Choices made while an earlier one is still read add up all
+    // the same.
     Q_INVOKABLE void attachImages(const QList<QUrl> &files);
     // Removes every attached image.
     Q_INVOKABLE void clearAttachments();
@@ -131,6 +132,9 @@ private:
     QString m_message;
     QList<FeedbackImageAttachment> m_attachments;
     QString m_attachmentNotice;
+    // The files chosen so far, read again as a whole at every new choice: those attached, and
+    // then those of choices still being read.
+    QList<QUrl> m_chosenFiles;
     bool m_isSending = false;
     QString m_statusMessage;
 

@@ -46,5 +46,8 @@ AbstractButton {
     background: Rectangle {
         radius: AppStyle.cornerRadius
         color: AppStyle.panel
+        FocusRing {
+            shown: card.visualFocus
+        }
     }
 }

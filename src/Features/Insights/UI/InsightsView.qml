@@ -5,15 +5,13 @@ import Quillet.Shared
 import Quillet.Insights
 
 // The insights section: a scrolling page of cards, each opening its LinkedIn address.
-ScrollView {
+PageScrollView {
     id: page
     required property InsightsViewModel viewModel
 
     // No title text for this section.
     readonly property string title: ""
 
-    contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
     background: Rectangle { color: AppStyle.paper }
 
     ColumnLayout {

@@ -38,6 +38,30 @@ bool isWebScheme(const QString &scheme)
     return false;
 }
 
+// Qt WebEngine 6.4 registers three of its value types for QML in a way that Qt's QML engine
+// warns about on a terminal ("QWebEngineLoadingInfo is neither a QObject, nor default- and
+// copy-constructible. ..."): a fault of that version, harmless, and nothing a user can act on.
+// While it lives, those warnings are dropped; every other message passes on.
+class QuietWebEngineTypeRegistration {
+public:
+    QuietWebEngineTypeRegistration() { s_passOn = qInstallMessageHandler(filter); }
+    ~QuietWebEngineTypeRegistration() { qInstallMessageHandler(s_passOn); }
+    QuietWebEngineTypeRegistration(const QuietWebEngineTypeRegistration &) = delete;
+    QuietWebEngineTypeRegistration &operator=(const QuietWebEngineTypeRegistration &) = delete;
+
+private:
+    static void filter(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && message.startsWith("QWebEngine"_L1) &&
+            message.contains("is neither a QObject, nor default- and copy-constructible"_L1))
+            return;
+        if (s_passOn)
+            s_passOn(type, context, message);
+    }
+
+    static inline QtMessageHandler s_passOn = nullptr;
+};
+
 } // namespace
 
 void WebEngineSignInSheet::prepareWebEngine(const QString &callbackScheme)
@@ -89,8 +113,11 @@ QCoro::Task<Result<QUrl>> WebEngineSignInSheet::start(QUrl url, QString callback
         co_return fail(
             Error::service(WebAuthenticationSession::Failure::missingWindow, notShownDescription));
 
-    if (!m_component)
+    if (!m_component) {
+        // Compiling the sheet imports QtWebEngine's QML types, registered now.
+        const QuietWebEngineTypeRegistration quiet;
         m_component = std::make_unique<QQmlComponent>(&m_engine, QUrl(sheetURL));
+    }
     const QVariantMap properties{
         {u"controller"_s, QVariant::fromValue<QObject *>(this)},
         {u"ephemeral"_s, ephemeral},
