@@ -254,7 +254,10 @@ QCoro::Task<Result<HttpResponse>> send(HttpRequest request)
 {
     const QDeadlineTimer deadline(request.effectiveDeadline());
     for (int redirects = 0;; ++redirects) {
-        auto response = co_await exchange(request, deadline);
+        // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+        // inside a co_await expression twice.
+        auto exchanging = exchange(request, deadline);
+        auto response = co_await std::move(exchanging);
         if (!response)
             co_return fail(response.error());
         const QByteArray location = response->header("Location");
