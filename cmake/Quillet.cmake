@@ -17,10 +17,18 @@ function(quillet_add_subdirectories dir)
     endforeach()
 endfunction()
 
-# quillet_library(NAME [DIRS dir...] [LIBS lib...])
+# quillet_library(NAME [DIRS dir...] [PUBLIC lib...] [PRIVATE lib...])
 # A static library made of every .cpp/.h under the given folders (default: the current one).
+# Its own headers are visible to whatever links it. A dependency is PUBLIC when the library's
+# headers include it (its users then see it too), PRIVATE when only its .cpp files do: a
+# library sees the headers of what it links and nothing else, so an include of a layer it
+# does not link fails to build.
 function(quillet_library name)
-    cmake_parse_arguments(L "" "" "DIRS;LIBS" ${ARGN})
+    cmake_parse_arguments(L "" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
+    if(L_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "quillet_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}"
+            " (dependencies go after PUBLIC or PRIVATE)")
+    endif()
     if(NOT L_DIRS)
         set(L_DIRS .)
     endif()
@@ -41,7 +49,7 @@ function(quillet_library name)
     endforeach()
     list(REMOVE_DUPLICATES include_dirs)
     target_include_directories(${name} PUBLIC ${include_dirs})
-    target_link_libraries(${name} PUBLIC ${L_LIBS})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
 endfunction()
 
 # quillet_add_test(NAME SOURCES file... [LIBS lib...] [DISPLAY])

@@ -280,8 +280,8 @@ private:
     void runFlows(TestServer &api, TestServer &provider, TestServer &ingestion,
                   const QString &accessToken, const QString &aiKey)
     {
-        AppConfiguration::Observability observability;
-        observability.telemetryDeckAppID = u"SECRETS-TEST"_s;
+        AppTelemetry::Settings observability;
+        observability.appID = u"SECRETS-TEST"_s;
         AppTelemetry::start(observability, ingestion.url(u"/v2/"_s));
 
         UserDefaults defaults(UserDefaults::standardFilePath());

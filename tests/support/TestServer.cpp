@@ -172,6 +172,14 @@ TestServer::Answer TestServer::cutBody(int status, QByteArray body)
     return answer;
 }
 
+TestServer::Answer TestServer::drip(int status, QByteArray body, std::chrono::milliseconds interval)
+{
+    Answer answer = json(status, std::move(body));
+    answer.ending = Answer::Ending::Drip;
+    answer.interval = interval;
+    return answer;
+}
+
 TestServer::TestServer(const QHostAddress &address, QObject *parent)
     : QObject(parent)
     , m_server(std::make_unique<Listener>([this](const QHttpServerRequest &request,
@@ -277,6 +285,21 @@ void TestServer::write(QTcpSocket &socket, const Answer &answer)
     if (answer.ending == Answer::Ending::CutBody) {
         socket.write(answer.body.left(answer.body.size() / 2));
         socket.disconnectFromHost();
+        return;
+    }
+    if (answer.ending == Answer::Ending::Drip) {
+        // The timer belongs to the socket, so it goes when the connection does.
+        auto *timer = new QTimer(&socket);
+        QObject::connect(
+            timer, &QTimer::timeout, &socket,
+            [timer, socket = &socket, body = answer.body, sent = qsizetype(0)]() mutable {
+                if (sent == body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    return;
+                }
+                socket->write(body.mid(sent++, 1));
+            });
+        timer->start(answer.interval);
         return;
     }
     socket.write(answer.body);

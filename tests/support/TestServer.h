@@ -39,7 +39,8 @@ class QTcpSocket;
 // fixed answer (setAnswer), else it answers 404 with the text "no answer scripted for
 // <METHOD> <path>". Every request is recorded first, whatever its answer.
 //
-// Answers may be delayed, drop the connection, never come, or stop half-way through the body.
+// Answers may be delayed, drop the connection, never come, stop half-way through the body, or
+// trickle in one byte at a time.
 // An answer meant for a client that has gone meanwhile is dropped silently. Note that the
 // network stack may send a request again by itself when its connection closes before any
 // answer, so script a dropped connection with setAnswer rather than enqueue.
@@ -59,6 +60,7 @@ public:
             DropConnection, // close the connection without answering
             NeverAnswer,    // keep the connection open and stay silent
             CutBody,        // status, headers and half of the body, then close
+            Drip,           // status and headers, then the body one byte every `interval`
         };
 
         int status = 200;
@@ -67,6 +69,7 @@ public:
         QByteArray body;
         std::chrono::milliseconds delay{0};
         Ending ending = Ending::Complete;
+        std::chrono::milliseconds interval{0}; // between the bytes of a dripping body
 
         // This answer, written `delay` after the request arrived.
         [[nodiscard]] Answer after(std::chrono::milliseconds wait) const;
@@ -101,6 +104,10 @@ public:
     [[nodiscard]] static Answer neverAnswer();
     // Announces the whole body in Content-Length, sends half of it and closes.
     [[nodiscard]] static Answer cutBody(int status, QByteArray body);
+    // A JSON answer whose body arrives one byte every `interval`, so that the connection is
+    // never silent for long but the answer takes body.size() times `interval`.
+    [[nodiscard]] static Answer drip(int status, QByteArray body,
+                                     std::chrono::milliseconds interval);
 
     // Listens on `address` (any loopback address: 127.0.0.2 serves as "another host").
     explicit TestServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost),

@@ -44,7 +44,8 @@ QuilletDesktopApp::QuilletDesktopApp(const Bundle &bundle)
     CrashReporter::start(bundle);
     RenderingSetup::choose();
     AppConfiguration configuration = AppConfiguration::load(bundle);
-    AppTelemetry::start(configuration.observability);
+    AppTelemetry::start({.appID = configuration.observability.telemetryDeckAppID,
+                         .namespaceName = configuration.observability.telemetryDeckNamespace});
     AppTelemetry::track(AppTelemetryEvent::appOpened);
     m_container = std::make_unique<AppContainer>(std::move(configuration), *m_engine);
 }

@@ -1,6 +1,5 @@
 #include "NotificationReminderService.h"
 
-#include "Http.h"
 #include "NotificationReminderError.h"
 
 #include <QTimeZone>
@@ -10,7 +9,10 @@ using namespace Qt::StringLiterals;
 NotificationReminderService::NotificationReminderService(QUrl apiBaseURL, UserDefaults &defaults,
                                                          UserNotificationCenter &center,
                                                          AppTelemetry::Function telemetry)
-    : m_apiBaseURL(std::move(apiBaseURL))
+    : m_api(std::move(apiBaseURL), timeout,
+            [](const HttpResponse &) {
+                return Error::service(NotificationReminderError::server, QString());
+            })
     , m_defaults(defaults)
     , m_center(center)
     , m_telemetry(std::move(telemetry))
@@ -55,21 +57,17 @@ QCoro::Task<> NotificationReminderService::syncTodayReminder(std::optional<Linke
 QCoro::Task<Result<TodayConsistencyResponse>>
 NotificationReminderService::loadTodayReminder(QString accessToken) const
 {
-    HttpRequest request;
-    request.url =
-        Http::url(m_apiBaseURL, todayPath,
-                  {{timezoneQueryItem, QString::fromUtf8(QTimeZone::systemTimeZoneId())}});
+    HttpRequest request =
+        m_api.request(QByteArrayLiteral("GET"), todayPath,
+                      {{timezoneQueryItem, QString::fromUtf8(QTimeZone::systemTimeZoneId())}});
     if (!request.url.isValid() || request.url.isRelative())
         co_return fail(Error::service(NotificationReminderError::invalidURL, QString()));
-    request.timeout = timeout;
     request.setBearerToken(accessToken);
 
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    if (!Http::isSuccess(response->status))
-        co_return fail(Error::service(NotificationReminderError::server, QString()));
-    co_return TodayConsistencyResponse::decode(response->body);
+    // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+    // inside a co_await expression twice.
+    auto loading = m_api.send(std::move(request), &TodayConsistencyResponse::decode);
+    co_return co_await std::move(loading);
 }
 
 QCoro::Task<Result<bool>> NotificationReminderService::schedule(TodayReminder reminder,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiClient.h"
 #include "AppTelemetry.h"
 #include "LinkedInToken.h"
 #include "Result.h"
@@ -41,7 +42,7 @@ public:
     NotificationReminderService(const NotificationReminderService &) = delete;
     NotificationReminderService &operator=(const NotificationReminderService &) = delete;
 
-    [[nodiscard]] const QUrl &apiBaseURL() const { return m_apiBaseURL; }
+    [[nodiscard]] const QUrl &apiBaseURL() const { return m_api.baseURL(); }
 
     // Loads today's reminder for `token`'s account and shows it unless it was shown before.
     // Does nothing without a token, an access token or a member id, and when the server has
@@ -62,7 +63,8 @@ private:
     [[nodiscard]] QCoro::Task<Result<bool>> schedule(TodayReminder reminder, QString identifier);
     void reportFailure() const;
 
-    QUrl m_apiBaseURL;
+    // Any status outside 2xx is `server`; the error envelope is not read.
+    ApiClient m_api;
     UserDefaults &m_defaults;
     UserNotificationCenter &m_center;
     AppTelemetry::Function m_telemetry;

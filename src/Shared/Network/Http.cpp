@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -64,13 +65,14 @@ QString loggable(const QUrl &url)
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-// One request and its answer, without following redirects.
 Error cancelledError()
 {
     return Error::transport(Http::cancelledDescription, QNetworkReply::OperationCanceledError);
 }
 
-QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request)
+// One request and its answer, without following redirects. `deadline` is the end of the
+// whole request, redirects included.
+QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request, QDeadlineTimer deadline)
 {
     if (request.cancellation && request.cancellation->isCancelled())
         co_return fail(cancelledError());
@@ -102,6 +104,11 @@ QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request)
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(request.timeout);
+    // Unlike the idle timer, never restarted: an answer trickling in holds the request only
+    // until then.
+    QTimer overall;
+    overall.setSingleShot(true);
+    overall.setInterval(std::chrono::milliseconds(deadline.remainingTime()));
 
     // Aborting emits finished() at once, which would resume this coroutine inside the
     // signal handler; a queued abort lets the handler return first.
@@ -110,6 +117,7 @@ QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request)
             return;
         stop = reason;
         idle.stop();
+        overall.stop();
         QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
     };
     const auto progressed = [&] {
@@ -117,6 +125,7 @@ QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request)
             idle.start();
     };
     QObject::connect(&idle, &QTimer::timeout, &context, [&] { stopWith(Stop::TimedOut); });
+    QObject::connect(&overall, &QTimer::timeout, &context, [&] { stopWith(Stop::TimedOut); });
     if (request.cancellation)
         QObject::connect(request.cancellation.get(), &HttpCancellation::cancelled, &context,
                          [&] { stopWith(Stop::Cancelled); });
@@ -137,9 +146,11 @@ QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request)
             stopWith(Stop::TooLarge);
     });
     idle.start();
+    overall.start();
 
     co_await reply.get();
     idle.stop();
+    overall.stop();
     if (stop == Stop::None)
         body += reply->readAll();
 
@@ -241,8 +252,12 @@ QNetworkAccessManager &sharedManager()
 
 QCoro::Task<Result<HttpResponse>> send(HttpRequest request)
 {
+    const QDeadlineTimer deadline(request.effectiveDeadline());
     for (int redirects = 0;; ++redirects) {
-        auto response = co_await exchange(request);
+        // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+        // inside a co_await expression twice.
+        auto exchanging = exchange(request, deadline);
+        auto response = co_await std::move(exchanging);
         if (!response)
             co_return fail(response.error());
         const QByteArray location = response->header("Location");

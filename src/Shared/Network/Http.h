@@ -47,8 +47,9 @@ inline constexpr QLatin1StringView cancelledDescription{"The request was cancell
 // non-2xx answer is a value here, and each client decides what it means. A failure is a
 // transport error with the network stack's own description ("Connection refused"):
 // no answer at all, an answer cut off before its end, a request silent for longer than
-// `request.timeout` (timedOutDescription), a body larger than `request.maxResponseSize`, or a
-// cancelled `request.cancellation` (cancelledDescription; the connection is aborted).
+// `request.timeout` or not done by its deadline (both timedOutDescription; the connection is
+// aborted), a body larger than `request.maxResponseSize`, or a cancelled
+// `request.cancellation` (cancelledDescription; the connection is aborted).
 //
 // Redirects (301, 302, 303, 307, 308) are followed up to maxRedirects. When one leads to
 // another origin (scheme, host or port), the Authorization header is not sent there, and a

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class HttpCancellation;
@@ -19,6 +20,8 @@ struct HttpRequest {
     using Header = std::pair<QByteArray, QByteArray>;
 
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(60);
+    // The deadline of a request that sets none, in multiples of its time-out.
+    static constexpr int deadlineMultiple = 4;
     // Answers of our endpoints are small JSON texts; a larger body is refused, not buffered.
     static constexpr qint64 defaultMaxResponseSize = 10 * 1024 * 1024;
 
@@ -33,8 +36,11 @@ struct HttpRequest {
     // (Host, Content-Length, Connection, Accept-Encoding and the like).
     QList<Header> headers;
     QByteArray body;
-    // The request fails when nothing is sent or received for this long.
+    // The request fails when nothing is sent or received for this long...
     std::chrono::milliseconds timeout = defaultTimeout;
+    // ...or when the whole exchange, redirects included, takes longer than this, however
+    // steadily its answer arrives. Unset: deadlineMultiple times `timeout`.
+    std::optional<std::chrono::milliseconds> deadline;
     QNetworkRequest::CacheLoadControl cacheLoadControl = QNetworkRequest::PreferNetwork;
     qint64 maxResponseSize = defaultMaxResponseSize;
     // When set, cancelling it ends the request early (see HttpCancellation).
@@ -45,6 +51,12 @@ struct HttpRequest {
     void removeHeader(QByteArrayView name);
     [[nodiscard]] bool hasHeader(QByteArrayView name) const;
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
+
+    // `deadline`, or deadlineMultiple times `timeout` when it is unset.
+    [[nodiscard]] std::chrono::milliseconds effectiveDeadline() const
+    {
+        return deadline.value_or(timeout * deadlineMultiple);
+    }
 
     // "Authorization: Bearer <token>", also for an empty token.
     void setBearerToken(const QString &accessToken);

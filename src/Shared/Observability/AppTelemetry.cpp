@@ -16,32 +16,32 @@ QPointer<AnalyticsClient> client;
 
 namespace AppTelemetry {
 
-std::optional<AnalyticsClient::Configuration>
-clientConfiguration(const AppConfiguration::Observability &observability, const QUuid &user)
+std::optional<AnalyticsClient::Configuration> clientConfiguration(const Settings &settings,
+                                                                  const QUuid &user)
 {
-    const QString appID = observability.telemetryDeckAppID.trimmed();
+    const QString appID = settings.appID.trimmed();
     if (appID.isEmpty())
         return std::nullopt;
     return AnalyticsClient::Configuration{
         .appID = appID,
-        .namespaceName = observability.telemetryDeckNamespace.trimmed(),
+        .namespaceName = settings.namespaceName.trimmed(),
         .defaultUser = user.toString(QUuid::WithoutBraces).toUpper(),
         .salt = {},
         .testMode = false,
     };
 }
 
-void start(const AppConfiguration::Observability &observability)
+void start(const Settings &settings)
 {
-    start(observability, QUrl(AnalyticsClient::defaultEndpoint));
+    start(settings, QUrl(AnalyticsClient::defaultEndpoint));
 }
 
-void start(const AppConfiguration::Observability &observability, const QUrl &endpoint)
+void start(const Settings &settings, const QUrl &endpoint)
 {
     auto *application = QCoreApplication::instance();
     if (client || !application)
         return;
-    auto configuration = clientConfiguration(observability, QUuid::createUuid());
+    auto configuration = clientConfiguration(settings, QUuid::createUuid());
     if (!configuration)
         return;
     auto *network = new QNetworkAccessManager(application);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AnalyticsClient.h"
-#include "AppConfiguration.h"
 #include "AppTelemetryEvent.h"
 
 #include <QCoro/QCoroTask>
@@ -21,17 +20,26 @@ namespace AppTelemetry {
 // What stores and view models are given to record events with.
 using Function = std::function<void(AppTelemetryEvent, QMap<QString, QString>)>;
 
-// The analytics client's settings for `observability`, or nothing when the trimmed
-// application identifier is empty. A blank namespace means none; `user` becomes the
-// default user identifier; there is no salt.
+// What telemetry is started with, as configured: the analytics service's application
+// identifier and namespace, both untrimmed.
+struct Settings {
+    QString appID;
+    QString namespaceName;
+
+    friend bool operator==(const Settings &, const Settings &) = default;
+};
+
+// The analytics client's settings for `settings`, or nothing when the trimmed application
+// identifier is empty. A blank namespace means none; `user` becomes the default user
+// identifier; there is no salt.
 [[nodiscard]] std::optional<AnalyticsClient::Configuration>
-clientConfiguration(const AppConfiguration::Observability &observability, const QUuid &user);
+clientConfiguration(const Settings &settings, const QUuid &user);
 
 // Starts telemetry with a fresh random user identifier, so that none survives a restart.
 // Needs the application object. Later calls after a successful start do nothing.
-void start(const AppConfiguration::Observability &observability);
+void start(const Settings &settings);
 // The same, posting to `endpoint` instead of the analytics service (a loopback fake).
-void start(const AppConfiguration::Observability &observability, const QUrl &endpoint);
+void start(const Settings &settings, const QUrl &endpoint);
 
 [[nodiscard]] bool isConfigured();
 

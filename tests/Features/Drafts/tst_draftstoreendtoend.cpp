@@ -1,4 +1,5 @@
 #include "DraftStore.h"
+#include "Http.h"
 #include "SyncedDraftsService.h"
 #include "TestServer.h"
 #include "UserDefaults.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 // The draft store through the real repository, settings file and drafts client, against a
 // loopback server.
@@ -77,6 +79,53 @@ private Q_SLOTS:
         QCOMPARE(put.json().value(u"body"_s).toString(), u"Written before the crash"_s);
         QTRY_COMPARE_WITH_TIMEOUT(store.syncStatus(), DraftSyncStatus::synced, 10000);
         QVERIFY(repository.loadSyncMutations(u"member-1"_s).isEmpty());
+    }
+
+    // An answer that trickles in holds its sync run only until the request's deadline; the
+    // saves made meanwhile are sent when the run ends, not minutes later.
+    void aTricklingAnswerDoesNotHoldLaterSaves()
+    {
+        TestServer server;
+        QVERIFY(server.isListening());
+        server.setAnswer("GET", u"/api/drafts"_s, TestServer::json(200, R"({"drafts":[]})"));
+        QTemporaryDir home;
+        UserDefaults defaults(home.filePath(u"Quillet.conf"_s));
+        UserDefaultsDraftRepository repository(u"e2e.drafts"_s, defaults);
+        // Time-out 1 s, so the run ends after a few seconds instead of a minute.
+        SyncedDraftsService service(server.url(), 1s);
+        DraftStore store(repository, &service, {});
+        store.setSession(token());
+        QVERIFY(server.waitForRequests(1));
+
+        const auto save = [&](const QString &text) {
+            store.startNewPost();
+            store.setEditorText(text);
+            store.saveCurrentDraft();
+            const Draft saved = store.drafts().first();
+            const QString path = u"/api/drafts/"_s + AppJson::encodeUuid(saved.id);
+            return std::pair{saved, path};
+        };
+        // The first upload's answer would take about twenty seconds, a byte every 50 ms.
+        const auto [first, firstPath] = save(u"First"_s);
+        server.setAnswer(
+            "PUT", firstPath,
+            TestServer::drip(200, AppJson::encode(first.toJson()) + QByteArray(300, ' '), 50ms));
+        QVERIFY(server.waitForRequests(2));
+        QList<QString> laterPaths;
+        for (const QString &text : {u"Second"_s, u"Third"_s}) {
+            const auto [draft, path] = save(text);
+            server.setAnswer("PUT", path, TestServer::json(200, AppJson::encode(draft.toJson())));
+            laterPaths.append(path);
+        }
+
+        for (const QString &path : laterPaths)
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requests("PUT", path).isEmpty(), 10000);
+        // The held upload failed cleanly and waits for its retry; the others are confirmed.
+        QTRY_COMPARE(store.syncStatus(), DraftSyncStatus::failed);
+        const auto queue = repository.loadSyncMutations(u"member-1"_s);
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().draftID, first.id);
+        QCOMPARE(queue.first().lastError.value_or(QString()), QString(Http::timedOutDescription));
     }
 };
 

@@ -183,6 +183,10 @@ private Q_SLOTS:
             << TestServer::cutBody(200, R"({"drafts":[], "padding":"............"})") << QString();
         QTest::newRow("time-out") << TestServer::neverAnswer()
                                   << QString(Http::timedOutDescription);
+        // Never silent for long, but many seconds in all: held no longer than the deadline.
+        QTest::newRow("answer trickling in")
+            << TestServer::drip(200, R"({"drafts":[]})" + QByteArray(200, ' '), 25ms)
+            << QString(Http::timedOutDescription);
     }
     void transportFailuresPassThrough()
     {

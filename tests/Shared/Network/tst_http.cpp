@@ -4,6 +4,7 @@
 #include "TestServer.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QTest>
 
@@ -287,6 +288,59 @@ private Q_SLOTS:
         const auto response = run(request);
         QVERIFY(response);
         QCOMPARE(response->status, 200);
+    }
+
+    // Silence is not the only way to hold a request: an answer that trickles in, a byte now
+    // and then, never trips the time-out. The deadline bounds the whole exchange.
+    void aTricklingAnswerEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<std::chrono::milliseconds>("timeout");
+        QTest::addColumn<std::optional<std::chrono::milliseconds>>("deadline");
+
+        QTest::newRow("default: a multiple of the time-out")
+            << std::chrono::milliseconds(500ms) << std::optional<std::chrono::milliseconds>();
+        QTest::newRow("chosen by the caller")
+            << std::chrono::milliseconds(10s) << std::optional<std::chrono::milliseconds>(1s);
+    }
+    void aTricklingAnswerEndsAtTheDeadline()
+    {
+        QFETCH(std::chrono::milliseconds, timeout);
+        QFETCH(std::optional<std::chrono::milliseconds>, deadline);
+
+        TestServer server;
+        // About twenty seconds of body, one byte every 50 ms.
+        server.setAnswer("GET", u"/x"_s, TestServer::drip(200, "{}" + QByteArray(400, ' '), 50ms));
+        auto request = requestTo(server.url(u"/x"_s));
+        request.timeout = timeout;
+        request.deadline = deadline;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto response = run(request);
+
+        QVERIFY(!response);
+        QCOMPARE(response.error().kind, Error::Kind::Transport);
+        QCOMPARE(response.error().code, int(QNetworkReply::TimeoutError));
+        QCOMPARE(response.error().description, QString(Http::timedOutDescription));
+        QVERIFY2(elapsed.elapsed() < 10'000, qPrintable(QString::number(elapsed.elapsed())));
+        // The exchange is given up, not left running: its connection is closed.
+        QTRY_VERIFY(!server.isConnectionOpen(0));
+    }
+
+    // Redirects do not start the clock again.
+    void theDeadlineCoversRedirects()
+    {
+        TestServer server;
+        server.setAnswer("GET", u"/a"_s,
+                         TestServer::redirect(302, server.url(u"/b"_s)).after(400ms));
+        server.setAnswer("GET", u"/b"_s,
+                         TestServer::redirect(302, server.url(u"/a"_s)).after(400ms));
+        auto request = requestTo(server.url(u"/a"_s));
+        request.timeout = 10s;
+        request.deadline = 1s;
+        const auto response = run(request);
+        QVERIFY(!response);
+        QCOMPARE(response.error().description, QString(Http::timedOutDescription));
+        QVERIFY(server.requestCount() < Http::maxRedirects);
     }
 
     void aLateAnswerToAGoneClientIsDropped()

@@ -25,8 +25,8 @@ int main(int argc, char *argv[])
         std::abort();
     }
     if (arguments[1] == "telemetry"_L1) {
-        AppConfiguration::Observability observability;
-        observability.telemetryDeckAppID = u"APP"_s;
+        AppTelemetry::Settings observability;
+        observability.appID = u"APP"_s;
         AppTelemetry::start(observability, QUrl(arguments[2]));
         AppTelemetry::track(AppTelemetryEvent::appOpened);
         QCoro::waitFor(AppTelemetry::flush());

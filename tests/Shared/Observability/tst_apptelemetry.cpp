@@ -12,12 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-AppConfiguration::Observability observability(const QString &appID, const QString &namespaceName)
+AppTelemetry::Settings observability(const QString &appID, const QString &namespaceName)
 {
-    AppConfiguration::Observability result;
-    result.telemetryDeckAppID = appID;
-    result.telemetryDeckNamespace = namespaceName;
-    return result;
+    return {.appID = appID, .namespaceName = namespaceName};
 }
 
 QJsonArray signalsIn(const LoopbackServer &server)

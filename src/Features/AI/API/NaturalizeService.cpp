@@ -1,7 +1,6 @@
 #include "NaturalizeService.h"
 
 #include "AppJson.h"
-#include "Http.h"
 #include "NaturalizeError.h"
 
 #include <QJsonArray>
@@ -101,7 +100,8 @@ Error serverError(QString message)
 } // namespace
 
 NaturalizeService::NaturalizeService(QUrl chatCompletionURL)
-    : m_chatCompletionURL(std::move(chatCompletionURL))
+    : m_api(std::move(chatCompletionURL), timeout,
+            [](const HttpResponse &response) { return serverError(failureMessage(response.body)); })
 {}
 
 QCoro::Task<Result<QString>> NaturalizeService::naturalize(QString text, AISettings settings) const
@@ -114,19 +114,14 @@ QCoro::Task<Result<QString>> NaturalizeService::naturalize(QString text, AISetti
             Error::service(NaturalizeError::missingAPIKey, NaturalizeErrorText::missingAPIKey));
     }
 
-    HttpRequest request;
-    request.method = QByteArrayLiteral("POST");
-    request.url = m_chatCompletionURL;
-    request.timeout = timeout;
+    HttpRequest request = m_api.request(QByteArrayLiteral("POST"));
     request.setBearerToken(apiKey);
     request.setJsonBody(requestBody(text));
 
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    if (!Http::isSuccess(response->status))
-        co_return fail(serverError(failureMessage(response->body)));
-    co_return decodeRewrite(response->body);
+    // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+    // inside a co_await expression twice.
+    auto sending = m_api.send(std::move(request), &decodeRewrite);
+    co_return co_await std::move(sending);
 }
 
 Result<QString> NaturalizeService::decodeRewrite(const QByteArray &body)

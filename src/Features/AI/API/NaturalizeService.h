@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AISettings.h"
+#include "ApiClient.h"
 #include "Result.h"
 
 #include <QCoroTask>
@@ -38,7 +39,7 @@ public:
     // `chatCompletionURL` is the provider's endpoint; only tests choose another one.
     explicit NaturalizeService(QUrl chatCompletionURL = QUrl(defaultChatCompletionURL));
 
-    [[nodiscard]] const QUrl &chatCompletionURL() const { return m_chatCompletionURL; }
+    [[nodiscard]] const QUrl &chatCompletionURL() const { return m_api.baseURL(); }
 
     // The rewrite of `text`, trimmed of white space and line breaks at both ends. Fails with
     // `emptyText` for a blank draft (checked first), `missingAPIKey` for a blank key, `server`
@@ -52,5 +53,6 @@ public:
     [[nodiscard]] static QString failureMessage(const QByteArray &body);
 
 private:
-    QUrl m_chatCompletionURL;
+    // The endpoint is the base URL itself; a failing answer is `server` with failureMessage().
+    ApiClient m_api;
 };

@@ -1,8 +1,6 @@
 #include "SyncedDraftsService.h"
 
 #include "AppJson.h"
-#include "ErrorEnvelope.h"
-#include "Http.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,16 +58,14 @@ struct SyncedDraft {
 } // namespace
 
 SyncedDraftsService::SyncedDraftsService(QUrl apiBaseURL, std::chrono::milliseconds timeout)
-    : m_apiBaseURL(std::move(apiBaseURL))
-    , m_timeout(timeout)
+    : m_api(std::move(apiBaseURL), timeout,
+            ApiClient::envelopeFailure(SyncedDraftsError::server, fallbackMessage))
 {}
 
-HttpRequest SyncedDraftsService::authorizedRequest(const QString &path,
+HttpRequest SyncedDraftsService::authorizedRequest(QByteArray method, const QString &path,
                                                    const QString &accessToken) const
 {
-    HttpRequest request;
-    request.url = Http::url(m_apiBaseURL, path);
-    request.timeout = m_timeout;
+    HttpRequest request = m_api.request(std::move(method), path);
     request.setBearerToken(accessToken);
     return request;
 }
@@ -79,38 +75,25 @@ QString SyncedDraftsService::draftPath(const QUuid &id)
     return draftsPath + u'/' + AppJson::encodeUuid(id);
 }
 
-Result<void> SyncedDraftsService::validate(const HttpResponse &response)
-{
-    if (Http::isSuccess(response.status))
-        return {};
-    return fail(Error::service(SyncedDraftsError::server,
-                               ErrorEnvelope::message(response.body, fallbackMessage)));
-}
-
 QCoro::Task<Result<QList<Draft>>> SyncedDraftsService::listDrafts(QString accessToken)
 {
-    HttpRequest request = authorizedRequest(draftsPath, accessToken);
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    if (const auto valid = validate(*response); !valid)
-        co_return fail(valid.error());
-
-    co_return decodeDraftList(response->body);
+    return m_api.send(authorizedRequest(QByteArrayLiteral("GET"), draftsPath, accessToken),
+                      &decodeDraftList);
 }
 
 QCoro::Task<Result<Draft>> SyncedDraftsService::upsertDraft(Draft draft, QString accessToken)
 {
-    HttpRequest request = authorizedRequest(draftPath(draft.id), accessToken);
-    request.method = QByteArrayLiteral("PUT");
+    HttpRequest request =
+        authorizedRequest(QByteArrayLiteral("PUT"), draftPath(draft.id), accessToken);
     request.setJsonBody(AppJson::encode(SyncedDraft::from(draft).toJson()));
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    if (const auto valid = validate(*response); !valid)
-        co_return fail(valid.error());
+    return m_api.send(std::move(request), [sent = std::move(draft)](const QByteArray &body) {
+        return decodeUpsertAnswer(body, sent);
+    });
+}
 
-    co_return decodeUpsertAnswer(response->body, draft);
+QCoro::Task<Result<void>> SyncedDraftsService::deleteDraft(QUuid id, QString accessToken)
+{
+    return m_api.send(authorizedRequest(QByteArrayLiteral("DELETE"), draftPath(id), accessToken));
 }
 
 Result<QList<Draft>> SyncedDraftsService::decodeDraftList(const QByteArray &body)
@@ -147,14 +130,4 @@ Result<Draft> SyncedDraftsService::decodeUpsertAnswer(const QByteArray &body, co
     if (!synced)
         return fail(synced.error());
     return synced->draft().value_or(sent);
-}
-
-QCoro::Task<Result<void>> SyncedDraftsService::deleteDraft(QUuid id, QString accessToken)
-{
-    HttpRequest request = authorizedRequest(draftPath(id), accessToken);
-    request.method = QByteArrayLiteral("DELETE");
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    co_return validate(*response);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "ApiClient.h"
 #include "DraftSyncing.h"
-#include "HttpRequest.h"
-#include "HttpResponse.h"
 #include "SyncedDraftsError.h"
 
 #include <QLatin1StringView>
@@ -25,8 +24,8 @@ public:
     explicit SyncedDraftsService(QUrl apiBaseURL,
                                  std::chrono::milliseconds timeout = defaultTimeout);
 
-    [[nodiscard]] const QUrl &apiBaseURL() const { return m_apiBaseURL; }
-    [[nodiscard]] std::chrono::milliseconds timeout() const { return m_timeout; }
+    [[nodiscard]] const QUrl &apiBaseURL() const { return m_api.baseURL(); }
+    [[nodiscard]] std::chrono::milliseconds timeout() const { return m_api.timeout(); }
 
     // GET /api/drafts. Entries whose "id" is no UUID are left out; any other malformed entry
     // fails the whole list with a decoding error.
@@ -44,13 +43,11 @@ public:
                                                           const Draft &sent);
 
 private:
-    [[nodiscard]] HttpRequest authorizedRequest(const QString &path,
+    [[nodiscard]] HttpRequest authorizedRequest(QByteArray method, const QString &path,
                                                 const QString &accessToken) const;
     [[nodiscard]] static QString draftPath(const QUuid &id);
-    // A 2xx answer passes; any other status is `server` with the envelope's message, or
-    // fallbackMessage when the body is no envelope.
-    [[nodiscard]] static Result<void> validate(const HttpResponse &response);
 
-    QUrl m_apiBaseURL;
-    std::chrono::milliseconds m_timeout;
+    // Any status outside 2xx is `server` with the envelope's message, or fallbackMessage when
+    // the body is no envelope.
+    ApiClient m_api;
 };

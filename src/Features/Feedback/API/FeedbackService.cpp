@@ -1,14 +1,13 @@
 #include "FeedbackService.h"
 
 #include "AppJson.h"
-#include "ErrorEnvelope.h"
 #include "FeedbackError.h"
-#include "Http.h"
 
 #include <QJsonArray>
 
 FeedbackService::FeedbackService(QUrl apiBaseURL)
-    : m_apiBaseURL(std::move(apiBaseURL))
+    : m_api(std::move(apiBaseURL), timeout,
+            ApiClient::envelopeFailure(FeedbackError::server, FeedbackErrorText::serverFallback))
 {}
 
 QCoro::Task<Result<void>> FeedbackService::send(QString title, QString message,
@@ -28,10 +27,7 @@ QCoro::Task<Result<void>> FeedbackService::send(QString title, QString message,
     attachments.clear();
 
     const FeedbackSenderIdentity sender = identity.value_or(FeedbackSenderIdentity{});
-    HttpRequest request;
-    request.method = QByteArrayLiteral("POST");
-    request.url = Http::url(m_apiBaseURL, feedbackPath);
-    request.timeout = timeout;
+    HttpRequest request = m_api.request(QByteArrayLiteral("POST"), feedbackPath);
     request.setJsonBody(AppJson::encode(QJsonObject{
         {nameKey, sender.name},
         {linkedInIdKey, sender.linkedInID},
@@ -41,12 +37,8 @@ QCoro::Task<Result<void>> FeedbackService::send(QString title, QString message,
         {attachmentsKey, std::move(attachmentsJson)},
     }));
 
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    if (Http::isSuccess(response->status))
-        co_return {};
-    co_return fail(
-        Error::service(FeedbackError::server,
-                       ErrorEnvelope::message(response->body, FeedbackErrorText::serverFallback)));
+    // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+    // inside a co_await expression twice.
+    auto sending = m_api.send(std::move(request));
+    co_return co_await std::move(sending);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiClient.h"
 #include "FeedbackImageAttachment.h"
 #include "FeedbackSenderIdentity.h"
 #include "Result.h"
@@ -31,7 +32,7 @@ public:
 
     explicit FeedbackService(QUrl apiBaseURL);
 
-    [[nodiscard]] const QUrl &apiBaseURL() const { return m_apiBaseURL; }
+    [[nodiscard]] const QUrl &apiBaseURL() const { return m_api.baseURL(); }
 
     // Sends the title and message, both trimmed of white space and line breaks at both ends,
     // with the sender's identity (empty strings without one) and the attachments in order.
@@ -42,5 +43,7 @@ public:
                                                  QList<FeedbackImageAttachment> attachments) const;
 
 private:
-    QUrl m_apiBaseURL;
+    // Any status outside 2xx is `server` with the error envelope's message, or "Feedback send
+    // failed." when the body is no envelope.
+    ApiClient m_api;
 };

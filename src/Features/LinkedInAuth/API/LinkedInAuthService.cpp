@@ -3,16 +3,49 @@
 #include "AppJson.h"
 #include "DisconnectRequest.h"
 #include "ErrorEnvelope.h"
-#include "Http.h"
 #include "LinkedInAuthError.h"
 #include "ResultEnvelope.h"
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Any status outside 2xx is `server` with the error envelope's message, or "Request failed
+// with status <code>." when the body is no envelope.
+Error failedRequest(const HttpResponse &response)
+{
+    const QString fallback =
+        LinkedInAuthErrorText::requestFailedPrefix + QString::number(response.status) + u'.';
+    return linkedInAuthError(LinkedInAuthError::server,
+                             ErrorEnvelope::message(response.body, fallback));
+}
+
+// An answer's body read as one JSON object by `fromJson`.
+template<typename T>
+Result<T> decodeObject(const QByteArray &body, Result<T> (*fromJson)(const JsonReader &))
+{
+    auto object = AppJson::decodeObject(body);
+    if (!object)
+        return fail(object.error());
+    return fromJson(JsonReader(std::move(*object)));
+}
+
+Result<StartResponse> decodeStart(const QByteArray &body)
+{
+    return decodeObject(body, &StartResponse::fromJson);
+}
+
+Result<ResultEnvelope> decodeResult(const QByteArray &body)
+{
+    return decodeObject(body, &ResultEnvelope::fromJson);
+}
+
+} // namespace
+
 LinkedInAuthService::LinkedInAuthService(QUrl apiBaseURL, QString callbackURLScheme,
                                          LinkedInTokenStore &tokenStore,
                                          WebAuthenticationSession &sheet)
-    : m_apiBaseURL(std::move(apiBaseURL))
+    : m_api(std::move(apiBaseURL), requestTimeout, &failedRequest)
     , m_callbackURLScheme(std::move(callbackURLScheme))
     , m_tokenStore(tokenStore)
     , m_sheet(sheet)
@@ -21,16 +54,6 @@ LinkedInAuthService::LinkedInAuthService(QUrl apiBaseURL, QString callbackURLSch
 void LinkedInAuthService::requireEphemeralSignInOnce()
 {
     m_requiresEphemeralSignIn = true;
-}
-
-Result<void> LinkedInAuthService::validate(const HttpResponse &response)
-{
-    if (Http::isSuccess(response.status))
-        return {};
-    const QString fallback =
-        LinkedInAuthErrorText::requestFailedPrefix + QString::number(response.status) + u'.';
-    return fail(linkedInAuthError(LinkedInAuthError::server,
-                                  ErrorEnvelope::message(response.body, fallback)));
 }
 
 QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::signIn()
@@ -58,17 +81,7 @@ QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::signIn()
 
 QCoro::Task<Result<StartResponse>> LinkedInAuthService::startFlow()
 {
-    HttpRequest request;
-    request.url = Http::url(m_apiBaseURL, startPath);
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    if (const auto valid = validate(*response); !valid)
-        co_return fail(valid.error());
-    auto object = AppJson::decodeObject(response->body);
-    if (!object)
-        co_return fail(object.error());
-    co_return StartResponse::fromJson(JsonReader(std::move(*object)));
+    return m_api.send(m_api.request(QByteArrayLiteral("GET"), startPath), &decodeStart);
 }
 
 QCoro::Task<Result<QUrl>> LinkedInAuthService::openAuthorization(QUrl authURL)
@@ -89,7 +102,7 @@ QCoro::Task<Result<QUrl>> LinkedInAuthService::openAuthorization(QUrl authURL)
 bool LinkedInAuthService::isServerCallback(const QUrl &callbackURL) const
 {
     // Both hosts absent count as equal: QUrl gives an empty host for either.
-    return callbackURL.host() == m_apiBaseURL.host() && callbackURL.path() == callbackPath;
+    return callbackURL.host() == apiBaseURL().host() && callbackURL.path() == callbackPath;
 }
 
 QCoro::Task<Result<void>> LinkedInAuthService::completeInterceptedCallback(QUrl callbackURL)
@@ -102,37 +115,27 @@ QCoro::Task<Result<void>> LinkedInAuthService::completeInterceptedCallback(QUrl 
     // host, path and query as they came. An http or https callback is fetched unchanged.
     QUrl target = callbackURL;
     if (target.scheme() != "http"_L1 && target.scheme() != "https"_L1) {
-        target.setScheme(m_apiBaseURL.scheme());
-        target.setPort(m_apiBaseURL.port());
+        target.setScheme(apiBaseURL().scheme());
+        target.setPort(apiBaseURL().port());
     }
-    HttpRequest request;
-    request.url = target;
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    co_return validate(*response);
+    auto forwarding = m_api.send(m_api.requestTo(QByteArrayLiteral("GET"), std::move(target)));
+    co_return co_await std::move(forwarding);
 }
 
 QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::pollResult(QString state)
 {
-    const QUrl resultURL = Http::url(m_apiBaseURL, resultPath,
-                                     {{stateQueryItem, state}, {waitQueryItem, waitSeconds}});
-    if (!resultURL.isValid() || resultURL.isEmpty())
+    const HttpRequest request =
+        m_api.request(QByteArrayLiteral("GET"), resultPath,
+                      {{stateQueryItem, state}, {waitQueryItem, waitSeconds}});
+    if (!request.url.isValid() || request.url.isEmpty())
         co_return fail(linkedInAuthError(LinkedInAuthError::invalidStartURL));
 
     // Back to back, with no pause of our own: the server holds each request for a while.
     for (int attempt = 0;; ++attempt) {
-        HttpRequest request;
-        request.url = resultURL;
-        const auto response = co_await Http::send(std::move(request));
-        if (!response)
-            co_return fail(response.error());
-        if (const auto valid = validate(*response); !valid)
-            co_return fail(valid.error());
-        auto object = AppJson::decodeObject(response->body);
-        if (!object)
-            co_return fail(object.error());
-        auto result = ResultEnvelope::fromJson(JsonReader(std::move(*object)));
+        // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+        // inside a co_await expression twice.
+        auto polling = m_api.send(request, &decodeResult);
+        auto result = co_await std::move(polling);
         if (!result)
             co_return fail(result.error());
 
@@ -157,19 +160,14 @@ QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::pollResult(QString state
     }
 }
 
-QCoro::Task<Result<void>> LinkedInAuthService::postMember(QString path, QString memberID,
-                                                          QString accessToken)
+QCoro::Task<Result<void>> LinkedInAuthService::postMember(const QString &path,
+                                                          const QString &memberID,
+                                                          const QString &accessToken) const
 {
-    HttpRequest request;
-    request.method = QByteArrayLiteral("POST");
-    request.url = Http::url(m_apiBaseURL, path);
-    request.timeout = accountRequestTimeout;
+    HttpRequest request = m_api.request(QByteArrayLiteral("POST"), path);
     request.setBearerToken(accessToken);
     request.setJsonBody(AppJson::encode(DisconnectRequest{memberID}.toJson()));
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    co_return validate(*response);
+    return m_api.send(std::move(request));
 }
 
 QCoro::Task<Result<void>> LinkedInAuthService::disconnect(QString memberID, QString accessToken)

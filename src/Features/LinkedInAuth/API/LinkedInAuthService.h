@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AccountAuthServicing.h"
-#include "HttpResponse.h"
+#include "ApiClient.h"
 #include "LinkedInTokenStore.h"
 #include "Result.h"
 #include "StartResponse.h"
@@ -36,12 +36,13 @@ public:
     // How long the server may hold one result request, in seconds.
     static constexpr QLatin1StringView waitSeconds{"2"};
     static constexpr int maxResultRequests = 45;
-    static constexpr std::chrono::milliseconds accountRequestTimeout = std::chrono::seconds(60);
+    // The time-out of every request; the server holds a result request for waitSeconds only.
+    static constexpr std::chrono::milliseconds requestTimeout = std::chrono::seconds(60);
 
     LinkedInAuthService(QUrl apiBaseURL, QString callbackURLScheme, LinkedInTokenStore &tokenStore,
                         WebAuthenticationSession &sheet);
 
-    [[nodiscard]] const QUrl &apiBaseURL() const { return m_apiBaseURL; }
+    [[nodiscard]] const QUrl &apiBaseURL() const { return m_api.baseURL(); }
     [[nodiscard]] const QString &callbackURLScheme() const { return m_callbackURLScheme; }
     [[nodiscard]] bool requiresEphemeralSignIn() const { return m_requiresEphemeralSignIn; }
 
@@ -60,17 +61,16 @@ private:
     [[nodiscard]] QCoro::Task<Result<QUrl>> openAuthorization(QUrl authURL);
     [[nodiscard]] QCoro::Task<Result<void>> completeInterceptedCallback(QUrl callbackURL);
     [[nodiscard]] QCoro::Task<Result<LinkedInToken>> pollResult(QString state);
-    [[nodiscard]] QCoro::Task<Result<void>> postMember(QString path, QString memberID,
-                                                       QString accessToken);
+    // Not a coroutine: every argument is copied into the request before it returns.
+    [[nodiscard]] QCoro::Task<Result<void>> postMember(const QString &path, const QString &memberID,
+                                                       const QString &accessToken) const;
 
     // Whether `callbackURL` names the server's own callback: the API's host and the callback
     // path, both compared exactly.
     [[nodiscard]] bool isServerCallback(const QUrl &callbackURL) const;
-    // A 2xx answer passes; any other is `server` with the error envelope's message, or
-    // "Request failed with status <code>." when the body is no envelope.
-    [[nodiscard]] static Result<void> validate(const HttpResponse &response);
-
-    QUrl m_apiBaseURL;
+    // Any status outside 2xx is `server` with the error envelope's message, or "Request failed
+    // with status <code>." when the body is no envelope.
+    ApiClient m_api;
     QString m_callbackURLScheme;
     LinkedInTokenStore &m_tokenStore;
     WebAuthenticationSession &m_sheet;

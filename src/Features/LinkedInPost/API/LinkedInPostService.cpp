@@ -1,8 +1,6 @@
 #include "LinkedInPostService.h"
 
 #include "AppJson.h"
-#include "ErrorEnvelope.h"
-#include "Http.h"
 #include "LinkedInPostError.h"
 #include "MultipartFormDataBuilder.h"
 
@@ -12,7 +10,9 @@
 using namespace Qt::StringLiterals;
 
 LinkedInPostService::LinkedInPostService(QUrl apiBaseURL)
-    : m_apiBaseURL(std::move(apiBaseURL))
+    : m_api(std::move(apiBaseURL), timeout,
+            ApiClient::envelopeFailure(LinkedInPostError::server,
+                                       LinkedInPostErrorText::serverFallback))
 {}
 
 QString LinkedInPostService::makeBoundary()
@@ -34,10 +34,7 @@ LinkedInPostService::publish(QString text, std::optional<LinkedInPostCredential>
     }
 
     const MultipartFormDataBuilder builder(makeBoundary());
-    HttpRequest request;
-    request.method = QByteArrayLiteral("POST");
-    request.url = Http::url(m_apiBaseURL, postPath);
-    request.timeout = timeout;
+    HttpRequest request = m_api.request(QByteArrayLiteral("POST"), postPath);
     request.setHeader(HttpRequest::contentTypeHeader,
                       "multipart/form-data; boundary=" + builder.boundary().toUtf8());
     request.body = builder.body({
@@ -47,12 +44,8 @@ LinkedInPostService::publish(QString text, std::optional<LinkedInPostCredential>
         {timezoneField, QString::fromUtf8(QTimeZone::systemTimeZoneId())},
     });
 
-    const auto response = co_await Http::send(std::move(request));
-    if (!response)
-        co_return fail(response.error());
-    if (Http::isSuccess(response->status))
-        co_return {};
-    co_return fail(Error::service(
-        LinkedInPostError::server,
-        ErrorEnvelope::message(response->body, LinkedInPostErrorText::serverFallback)));
+    // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+    // inside a co_await expression twice.
+    auto sending = m_api.send(std::move(request));
+    co_return co_await std::move(sending);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiClient.h"
 #include "LinkedInPostCredential.h"
 #include "Result.h"
 
@@ -28,7 +29,7 @@ public:
 
     explicit LinkedInPostService(QUrl apiBaseURL);
 
-    [[nodiscard]] const QUrl &apiBaseURL() const { return m_apiBaseURL; }
+    [[nodiscard]] const QUrl &apiBaseURL() const { return m_api.baseURL(); }
 
     // Sends `text`, trimmed of white space and line breaks at both ends, as the post's
     // commentary. Fails with `emptyPost` when nothing is left (checked first), `missingAuth`
@@ -42,5 +43,7 @@ public:
     [[nodiscard]] static QString makeBoundary();
 
 private:
-    QUrl m_apiBaseURL;
+    // Any status outside 2xx is `server` with the error envelope's message, or "LinkedIn post
+    // failed." when the body is no envelope.
+    ApiClient m_api;
 };

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <limits>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 class TestAppJson : public QObject {
@@ -96,6 +99,37 @@ private Q_SLOTS:
             QVERIFY(!name);
             QCOMPARE(name.error().kind, Error::Kind::Decoding);
             QCOMPARE(name.error().description, error);
+        }
+    }
+
+    // Outside data may hold any number where an integer belongs: only whole numbers within
+    // the 64-bit range read as integers.
+    void integersAreWholeAndInRange_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<std::optional<qint64>>("integer");
+
+        QTest::newRow("whole") << "42"_ba << std::optional<qint64>(42);
+        QTest::newRow("negative") << "-7"_ba << std::optional<qint64>(-7);
+        QTest::newRow("lowest") << "-9223372036854775808"_ba
+                                << std::optional<qint64>(std::numeric_limits<qint64>::min());
+        QTest::newRow("fraction") << "1.5"_ba << std::optional<qint64>();
+        QTest::newRow("just beyond the range")
+            << "9223372036854775808"_ba << std::optional<qint64>();
+        QTest::newRow("far beyond the range") << "1e109"_ba << std::optional<qint64>();
+        QTest::newRow("far below the range") << "-1e300"_ba << std::optional<qint64>();
+    }
+    void integersAreWholeAndInRange()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(std::optional<qint64>, integer);
+        const JsonReader reader(*AppJson::decodeObject(R"({"n":)" + number + '}'));
+        const auto read = reader.integer(u"n"_s);
+        if (integer) {
+            QCOMPARE(read.value(), *integer);
+        } else {
+            QVERIFY(!read);
+            QCOMPARE(read.error().description, u"expected an integer for key \"n\""_s);
         }
     }
 

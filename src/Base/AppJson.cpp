@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -206,7 +208,9 @@ Result<qint64> JsonReader::integer(const QString &key) const
     if (!value)
         return fail(value.error());
     const double d = *value;
-    if (d != static_cast<double>(static_cast<qint64>(d)))
+    // Converting a double outside qint64's range is undefined, so the range comes first.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!(d >= -limit && d < limit) || d != std::trunc(d))
         return fail(wrongType(pathOf(key), "an integer"));
     return static_cast<qint64>(d);
 }
