@@ -159,7 +159,7 @@ private Q_SLOTS:
         QFETCH(QList<Draft>, drafts);
         const auto key = u"quillet.drafts.abc"_s;
         if (stored)
-            defaults().setData(key, *stored);
+            QVERIFY(defaults().setData(key, *stored));
 
         const DraftSnapshot expected{drafts, u"abc"_s, clockTime, std::nullopt, 1};
         QCOMPARE(repository().loadSnapshot(u"abc"_s), expected);
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void olderSchemaVersionLoadsAsStored()
     {
-        defaults().setData(u"quillet.drafts.signed-out"_s, json(storedSnapshot(0)));
+        QVERIFY(defaults().setData(u"quillet.drafts.signed-out"_s, json(storedSnapshot(0))));
         QCOMPARE(repository().loadSnapshot(std::nullopt),
                  (DraftSnapshot{{draft(1, 10)},
                                 u"abc"_s,
@@ -219,7 +219,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, stored);
         const auto key = u"quillet.drafts.syncQueue.abc"_s;
-        defaults().setData(key, stored);
+        QVERIFY(defaults().setData(key, stored));
         QCOMPARE(repository().loadSyncMutations(u"abc"_s), Queue{});
         QCOMPARE(defaults().data(key), stored);
     }

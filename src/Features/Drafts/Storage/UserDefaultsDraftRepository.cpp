@@ -60,12 +60,12 @@ void UserDefaultsDraftRepository::saveSnapshot(const DraftSnapshot &snapshot,
     const auto json = snapshot.toJson();
     if (!DraftSnapshot::fromJson(JsonReader(json)))
         return;
-    m_defaults.setData(scopedKey(ownerID), AppJson::encode(json));
+    (void)m_defaults.setData(scopedKey(ownerID), AppJson::encode(json));
 }
 
 void UserDefaultsDraftRepository::deleteDrafts(const std::optional<QString> &ownerID)
 {
-    m_defaults.remove(scopedKey(ownerID));
+    (void)m_defaults.remove(scopedKey(ownerID));
 }
 
 QList<DraftSyncMutation>
@@ -87,12 +87,12 @@ void UserDefaultsDraftRepository::saveSyncMutations(const QList<DraftSyncMutatio
     const auto json = DraftSyncMutation::queueToJson(mutations);
     if (!DraftSyncMutation::queueFromJson(json))
         return;
-    m_defaults.setData(syncQueueKey(ownerID), AppJson::encode(json));
+    (void)m_defaults.setData(syncQueueKey(ownerID), AppJson::encode(json));
 }
 
 void UserDefaultsDraftRepository::deleteSyncMutations(const QString &ownerID)
 {
-    m_defaults.remove(syncQueueKey(ownerID));
+    (void)m_defaults.remove(syncQueueKey(ownerID));
 }
 
 void UserDefaultsDraftRepository::beginWrites()
@@ -102,5 +102,5 @@ void UserDefaultsDraftRepository::beginWrites()
 
 void UserDefaultsDraftRepository::endWrites()
 {
-    m_defaults.endWrites();
+    (void)m_defaults.endWrites();
 }
