@@ -1,4 +1,5 @@
 #include "DraftFixtures.h"
+#include "DraftStorageError.h"
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
 
@@ -64,10 +65,10 @@ private Q_SLOTS:
     {
         auto snapshot = DraftSnapshot::empty(u"abc"_s, at(0));
         snapshot.drafts = {draft(1, 10)};
-        repository().saveSnapshot(snapshot, u"abc"_s);
-        repository().saveSnapshot(DraftSnapshot::empty(std::nullopt, at(0)), std::nullopt);
-        repository().saveSyncMutations({DraftSyncMutation::remove(u"abc"_s, uuid(1), at(0))},
-                                       u"abc"_s);
+        QVERIFY(repository().saveSnapshot(snapshot, u"abc"_s));
+        QVERIFY(repository().saveSnapshot(DraftSnapshot::empty(std::nullopt, at(0)), std::nullopt));
+        QVERIFY(repository().saveSyncMutations(
+            {DraftSyncMutation::remove(u"abc"_s, uuid(1), at(0))}, u"abc"_s));
 
         QVERIFY(defaults().contains(u"quillet.drafts.abc"_s));
         QVERIFY(defaults().contains(u"quillet.drafts.signed-out"_s));
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QFETCH(Owner, owner);
         QFETCH(QJsonObject, stored);
 
-        repository().saveSnapshot(snapshot, owner);
+        QVERIFY(repository().saveSnapshot(snapshot, owner));
         const QString key = baseKey + u'.' + owner.value_or(u"signed-out"_s);
         const auto bytes = defaults().data(key);
         QVERIFY(bytes);
@@ -169,7 +170,7 @@ private Q_SLOTS:
         // The next save replaces it with a readable version-1 snapshot.
         auto saved = expected;
         saved.drafts.append(draft(9, 99));
-        repository().saveSnapshot(saved, u"abc"_s);
+        QVERIFY(repository().saveSnapshot(saved, u"abc"_s));
         QCOMPARE(repository().loadSnapshot(u"abc"_s), saved);
     }
 
@@ -194,11 +195,11 @@ private Q_SLOTS:
         failed.lastError = u"Draft not found"_s;
         failed.nextAttemptAt = DraftSyncMutation::parkedMarker();
         const Queue queue{failed, DraftSyncMutation::remove(u"abc"_s, uuid(2), at(40), uuid(12))};
-        repository().saveSyncMutations(queue, u"abc"_s);
+        QVERIFY(repository().saveSyncMutations(queue, u"abc"_s));
         QCOMPARE(repository().loadSyncMutations(u"abc"_s), queue);
         QCOMPARE(repository().loadSyncMutations(u"xyz"_s), Queue{});
 
-        repository().saveSyncMutations({}, u"abc"_s);
+        QVERIFY(repository().saveSyncMutations({}, u"abc"_s));
         QCOMPARE(defaults().data(key), "[]"_ba);
         repository().deleteSyncMutations(u"abc"_s);
         QCOMPARE(defaults().data(key), std::nullopt);
@@ -230,16 +231,18 @@ private Q_SLOTS:
         const QDateTime farFuture(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
         auto snapshot = DraftSnapshot::empty(u"abc"_s, at(0));
         snapshot.drafts = {draft(1, 10)};
-        repository().saveSnapshot(snapshot, u"abc"_s);
+        QVERIFY(repository().saveSnapshot(snapshot, u"abc"_s));
         auto broken = snapshot;
         broken.drafts.append({uuid(2), u"x"_s, at(0), farFuture});
-        repository().saveSnapshot(broken, u"abc"_s);
+        const auto snapshotSaved = repository().saveSnapshot(broken, u"abc"_s);
+        QVERIFY(!snapshotSaved && snapshotSaved.error().is(DraftStorageError::unencodable));
         QCOMPARE(repository().loadSnapshot(u"abc"_s), snapshot);
 
         const Queue queue{DraftSyncMutation::remove(u"abc"_s, uuid(2), at(40), uuid(12))};
-        repository().saveSyncMutations(queue, u"abc"_s);
-        repository().saveSyncMutations(
+        QVERIFY(repository().saveSyncMutations(queue, u"abc"_s));
+        const auto queueSaved = repository().saveSyncMutations(
             {DraftSyncMutation::remove(u"abc"_s, uuid(3), farFuture, uuid(13))}, u"abc"_s);
+        QVERIFY(!queueSaved && queueSaved.error().is(DraftStorageError::unencodable));
         QCOMPARE(repository().loadSyncMutations(u"abc"_s), queue);
     }
 };

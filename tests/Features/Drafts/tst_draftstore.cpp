@@ -268,6 +268,52 @@ private Q_SLOTS:
         QVERIFY(!h.store->isDrainingSyncQueue());
     }
 
+    // A save whose write fails is never reported as saved: the editor keeps the text, the
+    // queue keeps its entry for the server, and nothing counts it as a saved draft.
+    void failedWriteIsReported_data()
+    {
+        QTest::addColumn<bool>("clearAfterwards"); // the clear-text button, else "Save draft"
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("save, signed out") << false << false;
+        QTest::newRow("save, signed in") << false << true;
+        QTest::newRow("save and clear, signed out") << true << false;
+        QTest::newRow("save and clear, signed in") << true << true;
+    }
+    void failedWriteIsReported()
+    {
+        QFETCH(bool, clearAfterwards);
+        QFETCH(bool, signedIn);
+        DraftStoreHarness h;
+        if (signedIn) {
+            h.store->setSession(DraftStoreHarness::token(u"abc"_s, u"t1"_s));
+            h.service.succeedList({});
+        }
+        h.save(u"first"_s); // open, so that clearing saves it first
+        h.repository.failWrites = true;
+
+        h.store->setEditorText(u"words that must not be lost"_s);
+        if (clearAfterwards)
+            h.store->saveOpenedDraftAndClearEditor();
+        else
+            h.store->saveCurrentDraft();
+
+        QCOMPARE(h.store->statusMessage(), u"Draft could not be saved on this computer."_s);
+        QCOMPARE(h.store->editorText(), u"words that must not be lost"_s);
+        QVERIFY(h.store->isEditingDraft());
+        QCOMPARE(h.tracked(AppTelemetryEvent::draftSaved).size(), 1); // the first save only
+        if (signedIn) {
+            const auto queue = h.queue(u"abc"_s);
+            QCOMPARE(queue.size(), 1);
+            QCOMPARE(queue.at(0).draft->body, u"words that must not be lost"_s);
+        }
+
+        // Once the disk takes writes again, the next save goes through.
+        h.repository.failWrites = false;
+        h.store->setEditorText(u"words that must not be lost, and more"_s);
+        h.store->saveCurrentDraft();
+        QCOMPARE(h.store->statusMessage(), u"Draft saved"_s);
+    }
+
     void signedInWithoutServiceKeepsChangesQueued()
     {
         DraftStoreHarness h(false);

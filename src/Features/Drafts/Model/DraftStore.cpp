@@ -21,6 +21,17 @@ QString operationParameter(DraftSyncOperation operation)
                                                    : QString(AppTelemetryParameter::remove);
 }
 
+std::optional<Draft> draftWithID(const QList<Draft> &drafts, const QUuid &id)
+{
+    const auto found = std::ranges::find(drafts, id, &Draft::id);
+    return found == drafts.cend() ? std::nullopt : std::optional(*found);
+}
+
+bool holdsEntry(const QList<DraftSyncMutation> &queue, const QUuid &entryID)
+{
+    return std::ranges::any_of(queue, [&](const DraftSyncMutation &m) { return m.id == entryID; });
+}
+
 } // namespace
 
 QDateTime DraftStore::systemClock()
@@ -109,9 +120,9 @@ void DraftStore::loadDrafts()
     m_lastSuccessfulSyncAt = snapshot.lastSuccessfulSyncAt;
 }
 
-void DraftStore::persistDrafts(const std::optional<QString> &ownerID)
+Result<void> DraftStore::persistDrafts(const std::optional<QString> &ownerID)
 {
-    m_repository.saveSnapshot(
+    return m_repository.saveSnapshot(
         {m_drafts, ownerID, m_clock(), m_lastSuccessfulSyncAt, DraftSnapshot::currentSchemaVersion},
         ownerID);
 }
@@ -147,10 +158,15 @@ void DraftStore::openDraft(const Draft &draft)
 
 void DraftStore::saveCurrentDraft()
 {
+    saveEditorText();
+}
+
+DraftStore::SaveOutcome DraftStore::saveEditorText()
+{
     const auto body = DraftPolicy::trimmedBody(m_editorText);
     if (body.isEmpty()) {
         setStatusMessage(emptyDraftMessage);
-        return;
+        return SaveOutcome::empty;
     }
 
     const auto result = PerformanceSignposts::measure(PerformanceSignposts::draftSaveName, [&] {
@@ -160,28 +176,34 @@ void DraftStore::saveCurrentDraft()
     setEditingDraftID(result.editingDraftID);
     if (!result.changedDraft) {
         setStatusMessage(draftSavedMessage);
-        return;
+        return SaveOutcome::unchanged;
     }
 
-    // The draft and its queue entry are written together.
-    const DraftRepository::WriteGroup writes(m_repository);
-    persistDrafts(m_ownerID);
+    // The draft and its queue entry are written together. When the write fails the change
+    // stays in memory (and in the queue, for the server) and goes out with the next write
+    // that succeeds; until then a restart would lose it, so the user is told.
+    DraftRepository::WriteGroup writes(m_repository);
+    const auto persisted = persistDrafts(m_ownerID);
     bumpLocalRevision();
-    const auto saved = std::find_if(m_drafts.cbegin(), m_drafts.cend(), [this](const Draft &d) {
-        return m_editingDraftID && d.id == *m_editingDraftID;
-    });
-    if (saved != m_drafts.cend()) {
-        const Draft draft = *saved;
-        enqueueSync(DraftSyncOperation::upsert, draft.id, draft);
+    Result<void> queued;
+    if (const auto saved = draftWithID(m_drafts, result.changedDraft->id))
+        queued = enqueueSync(DraftSyncOperation::upsert, saved->id, *saved);
+    const auto written = writes.finish();
+    if (!persisted || !queued || !written) {
+        setStatusMessage(draftNotSavedMessage);
+        return SaveOutcome::notWritten;
     }
     track(AppTelemetryEvent::draftSaved);
     setStatusMessage(draftSavedMessage);
+    return SaveOutcome::saved;
 }
 
 void DraftStore::saveOpenedDraftAndClearEditor()
 {
-    if (m_editingDraftID)
-        saveCurrentDraft();
+    // Clearing the editor after a save that did not reach the disk would leave the text
+    // nowhere but in memory, and the message would go with it.
+    if (m_editingDraftID && saveEditorText() == SaveOutcome::notWritten)
+        return;
     setEditorText(QString());
     setEditingDraftID(std::nullopt);
     clearStatusMessage();
@@ -193,8 +215,10 @@ void DraftStore::deleteDraft(const Draft &draft)
     setDrafts(DraftPolicy::remove(m_drafts, id));
     if (m_editingDraftID == id)
         setEditingDraftID(std::nullopt);
+    // A deletion that cannot be written now goes out with the next write that succeeds;
+    // nothing of the user's is lost meanwhile, so nothing is reported.
     const DraftRepository::WriteGroup writes(m_repository);
-    persistDrafts(m_ownerID);
+    (void)persistDrafts(m_ownerID);
     bumpLocalRevision();
     syncDelete(id);
 }
@@ -210,7 +234,7 @@ void DraftStore::deletePostedDraftIfSaved()
         return;
     setDrafts(std::move(remaining));
     const DraftRepository::WriteGroup writes(m_repository);
-    persistDrafts(m_ownerID);
+    (void)persistDrafts(m_ownerID); // as in deleteDraft()
     bumpLocalRevision();
     syncDelete(id);
 }
@@ -246,12 +270,12 @@ void DraftStore::trackQueueLength(qsizetype length) const
 
 // MARK: Synchronisation
 
-void DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
-                             const std::optional<Draft> &draft)
+Result<void> DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
+                                     const std::optional<Draft> &draft)
 {
     if (!m_ownerID) {
         setSyncStatus(DraftSyncStatus::localOnly);
-        return;
+        return {};
     }
     const auto now = m_clock();
     const auto mutation = operation == DraftSyncOperation::upsert && draft
@@ -259,15 +283,17 @@ void DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
                               : DraftSyncMutation::remove(*m_ownerID, draftID, now);
     const auto queue =
         DraftSyncPolicy::enqueue(mutation, m_repository.loadSyncMutations(*m_ownerID));
-    m_repository.saveSyncMutations(queue, *m_ownerID);
+    auto saved = m_repository.saveSyncMutations(queue, *m_ownerID);
     trackQueueLength(queue.size());
     setSyncStatus(DraftSyncStatus::pending);
     drainSyncQueue(false);
+    return saved;
 }
 
 void DraftStore::syncDelete(const QUuid &id)
 {
-    enqueueSync(DraftSyncOperation::remove, id, std::nullopt);
+    // As for the deletion itself: what is not written now goes with the next write.
+    (void)enqueueSync(DraftSyncOperation::remove, id, std::nullopt);
 }
 
 void DraftStore::rearmParkedSyncMutations()
@@ -276,8 +302,9 @@ void DraftStore::rearmParkedSyncMutations()
         return;
     const auto queue = m_repository.loadSyncMutations(*m_ownerID);
     const auto rearmed = DraftSyncPolicy::resetParked(queue);
+    // Not written, the entries stay parked on disk and are re-armed at the next start.
     if (rearmed != queue)
-        m_repository.saveSyncMutations(rearmed, *m_ownerID);
+        (void)m_repository.saveSyncMutations(rearmed, *m_ownerID);
 }
 
 bool DraftStore::isCurrent(const QString &ownerID, const QString &accessToken) const
@@ -367,21 +394,17 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
             const auto upserted = co_await std::move(request);
             if (!self)
                 co_return;
-            if (upserted) {
-                if (isCurrent(run.ownerID, run.accessToken)) {
-                    // The server's copy is merged only while this entry is still the latest
-                    // change of its draft: after a deletion (or a newer save) replaced it, the
-                    // answer describes a state the user has left behind.
-                    const auto stored = m_repository.loadSyncMutations(run.ownerID);
-                    const bool stillQueued =
-                        std::any_of(stored.cbegin(), stored.cend(),
-                                    [&](const DraftSyncMutation &m) { return m.id == entry.id; });
-                    if (stillQueued) {
-                        setDrafts(DraftSyncPolicy::merge(m_drafts, {*upserted}, maxDrafts));
-                        mergedServerCopies = true;
-                    }
-                    results.insert(entry.id, std::nullopt);
+            if (upserted && isCurrent(run.ownerID, run.accessToken)) {
+                // The server's copy is merged only while this entry is still the latest
+                // change of its draft: after a deletion (or a newer save) replaced it, the
+                // answer describes a state the user has left behind.
+                if (holdsEntry(m_repository.loadSyncMutations(run.ownerID), entry.id)) {
+                    setDrafts(DraftSyncPolicy::merge(m_drafts, {*upserted}, maxDrafts));
+                    mergedServerCopies = true;
                 }
+                results.insert(entry.id, std::nullopt);
+            }
+            if (upserted) {
                 track(AppTelemetryEvent::syncAttemptSucceeded,
                       {{AppTelemetryParameter::operation, operationParameter(entry.operation)}});
                 continue;
@@ -390,9 +413,7 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
         }
 
         const auto stored = m_repository.loadSyncMutations(run.ownerID);
-        const bool stillQueued =
-            std::any_of(stored.cbegin(), stored.cend(),
-                        [&](const DraftSyncMutation &m) { return m.id == entry.id; });
+        const bool stillQueued = holdsEntry(stored, entry.id);
         if (stillQueued) {
             results.insert(entry.id,
                            DraftSyncPolicy::markFailed(entry, *failure, m_clock(), m_jitter()));
@@ -415,12 +436,14 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
     const auto queue = reloadQueue(run.ownerID, results);
     {
         // The queue and the drafts it confirmed reach the disk in one replacement.
+        // A failed write leaves the run's results in memory, from where the next write
+        // that succeeds takes them; what reached the server is not at risk meanwhile.
         const DraftRepository::WriteGroup writes(m_repository);
-        m_repository.saveSyncMutations(queue, run.ownerID);
+        (void)m_repository.saveSyncMutations(queue, run.ownerID);
         if (queue.isEmpty())
             m_lastSuccessfulSyncAt = m_clock();
         if (queue.isEmpty() || mergedServerCopies)
-            persistDrafts(run.ownerID);
+            (void)persistDrafts(run.ownerID);
     }
     trackQueueLength(queue.size());
     const bool anyFailed =
@@ -456,15 +479,16 @@ QCoro::Task<> DraftStore::fetchRemote(Fetch fetch)
         co_return;
 
     // The merged list and the queue entries it makes are written together, once.
+    // As at the end of a run, what cannot be written now goes with the next write.
     const DraftRepository::WriteGroup writes(m_repository);
     QList<Draft> merged;
     if (isCurrent(fetch.ownerID, fetch.accessToken) && m_localRevision == fetch.localRevision) {
         merged = DraftSyncPolicy::merge(fetch.local, *remote, maxDrafts);
         setDrafts(merged);
         m_lastSuccessfulSyncAt = m_clock();
-        persistDrafts(m_ownerID);
+        (void)persistDrafts(m_ownerID);
     }
     for (const auto &draft : std::as_const(merged))
-        enqueueSync(DraftSyncOperation::upsert, draft.id, draft);
+        (void)enqueueSync(DraftSyncOperation::upsert, draft.id, draft);
     drainSyncQueue(false);
 }

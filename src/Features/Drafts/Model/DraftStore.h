@@ -48,6 +48,10 @@ public:
     static constexpr QLatin1StringView newPostText{"Write a LinkedIn post..."};
     static constexpr QLatin1StringView emptyDraftMessage{"Draft is empty"};
     static constexpr QLatin1StringView draftSavedMessage{"Draft saved"};
+    // A save whose write to the settings file failed: the text stays in the editor.
+    static constexpr QLatin1StringView draftNotSavedMessage{
+        "Draft could not be saved on this computer."};
+
     static constexpr int maxDrafts = DraftPolicy::maxDrafts;
 
     [[nodiscard]] static QDateTime systemClock();
@@ -100,7 +104,8 @@ public:
     void openDraft(const Draft &draft);
     // Saves the trimmed editor text as a new draft or into the open one.
     Q_INVOKABLE void saveCurrentDraft();
-    // Saves the open draft (if any), then empties the editor.
+    // Saves the open draft (if any), then empties the editor; when the save could not be
+    // written, the editor keeps the text and the status line says so.
     Q_INVOKABLE void saveOpenedDraftAndClearEditor();
     // Removes the draft here and queues its deletion on the server.
     void deleteDraft(const Draft &draft);
@@ -137,19 +142,21 @@ private:
     // The run's results by entry id: absent for an entry the server confirmed, else the
     // entry as marked after a failure.
     using RunResults = QHash<QUuid, std::optional<DraftSyncMutation>>;
+    enum class SaveOutcome { empty, unchanged, saved, notWritten };
 
     void setDrafts(QList<Draft> drafts);
     void setEditingDraftID(std::optional<QUuid> id);
     void assignStatusMessage(std::optional<QString> message);
     void setSyncStatus(DraftSyncStatus status);
     void loadDrafts();
-    void persistDrafts(const std::optional<QString> &ownerID);
+    [[nodiscard]] Result<void> persistDrafts(const std::optional<QString> &ownerID);
+    SaveOutcome saveEditorText();
     void bumpLocalRevision() { ++m_localRevision; }
     void track(AppTelemetryEvent event, QMap<QString, QString> parameters = {}) const;
     void trackQueueLength(qsizetype length) const;
 
-    void enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
-                     const std::optional<Draft> &draft);
+    [[nodiscard]] Result<void> enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
+                                           const std::optional<Draft> &draft);
     void syncDelete(const QUuid &id);
     void rearmParkedSyncMutations();
     void drainSyncQueue(bool thenFetchRemote);

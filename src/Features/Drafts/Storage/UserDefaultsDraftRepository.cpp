@@ -1,12 +1,29 @@
 #include "UserDefaultsDraftRepository.h"
 
+#include "DraftStorageError.h"
 #include "UserDefaults.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
 constexpr auto signedOutOwner = "signed-out"_L1;
 constexpr auto syncQueueInfix = ".syncQueue."_L1;
+
+Error storageError(DraftStorageError error)
+{
+    switch (error) {
+    case DraftStorageError::writeFailed:
+        return Error::service(error, DraftStorageErrorMessage::writeFailed);
+    case DraftStorageError::newerVersion:
+        return Error::service(error, DraftStorageErrorMessage::newerVersion);
+    case DraftStorageError::unencodable:
+        return Error::service(error, DraftStorageErrorMessage::unencodable);
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
 } // namespace
 
 UserDefaultsDraftRepository::UserDefaultsDraftRepository(QString key, UserDefaults &defaults,
@@ -53,18 +70,19 @@ DraftSnapshot UserDefaultsDraftRepository::loadSnapshot(const std::optional<QStr
 
 // A record is written only when it reads back: a value that cannot be encoded faithfully (an
 // invalid or out-of-range date) would otherwise replace good data with bytes that later load
-// as empty. Such a save is dropped, which leaves the previous record in place.
-void UserDefaultsDraftRepository::saveSnapshot(const DraftSnapshot &snapshot,
-                                               const std::optional<QString> &ownerID)
+// as empty.
+Result<void> UserDefaultsDraftRepository::saveSnapshot(const DraftSnapshot &snapshot,
+                                                       const std::optional<QString> &ownerID)
 {
     const auto json = snapshot.toJson();
     if (!DraftSnapshot::fromJson(JsonReader(json)))
-        return;
-    (void)m_defaults.setData(scopedKey(ownerID), AppJson::encode(json));
+        return fail(storageError(DraftStorageError::unencodable));
+    return store(scopedKey(ownerID), AppJson::encode(json));
 }
 
 void UserDefaultsDraftRepository::deleteDrafts(const std::optional<QString> &ownerID)
 {
+    // Not written now, the removal goes with the next write that succeeds.
     (void)m_defaults.remove(scopedKey(ownerID));
 }
 
@@ -81,18 +99,27 @@ UserDefaultsDraftRepository::loadSyncMutations(const QString &ownerID) const
     return queue ? std::move(*queue) : QList<DraftSyncMutation>();
 }
 
-void UserDefaultsDraftRepository::saveSyncMutations(const QList<DraftSyncMutation> &mutations,
-                                                    const QString &ownerID)
+Result<void>
+UserDefaultsDraftRepository::saveSyncMutations(const QList<DraftSyncMutation> &mutations,
+                                               const QString &ownerID)
 {
     const auto json = DraftSyncMutation::queueToJson(mutations);
     if (!DraftSyncMutation::queueFromJson(json))
-        return;
-    (void)m_defaults.setData(syncQueueKey(ownerID), AppJson::encode(json));
+        return fail(storageError(DraftStorageError::unencodable));
+    return store(syncQueueKey(ownerID), AppJson::encode(json));
 }
 
 void UserDefaultsDraftRepository::deleteSyncMutations(const QString &ownerID)
 {
+    // As for a snapshot.
     (void)m_defaults.remove(syncQueueKey(ownerID));
+}
+
+Result<void> UserDefaultsDraftRepository::store(const QString &key, const QByteArray &bytes)
+{
+    if (!m_defaults.setData(key, bytes))
+        return fail(storageError(DraftStorageError::writeFailed));
+    return {};
 }
 
 void UserDefaultsDraftRepository::beginWrites()
@@ -100,7 +127,9 @@ void UserDefaultsDraftRepository::beginWrites()
     m_defaults.beginWrites();
 }
 
-void UserDefaultsDraftRepository::endWrites()
+Result<void> UserDefaultsDraftRepository::endWrites()
 {
-    (void)m_defaults.endWrites();
+    if (!m_defaults.endWrites())
+        return fail(storageError(DraftStorageError::writeFailed));
+    return {};
 }

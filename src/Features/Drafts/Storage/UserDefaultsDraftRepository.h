@@ -23,20 +23,21 @@ public:
                                 Clock clock = &QDateTime::currentDateTimeUtc);
 
     [[nodiscard]] DraftSnapshot loadSnapshot(const std::optional<QString> &ownerID) const override;
-    void saveSnapshot(const DraftSnapshot &snapshot,
-                      const std::optional<QString> &ownerID) override;
+    [[nodiscard]] Result<void> saveSnapshot(const DraftSnapshot &snapshot,
+                                            const std::optional<QString> &ownerID) override;
     void deleteDrafts(const std::optional<QString> &ownerID) override;
 
     [[nodiscard]] QList<DraftSyncMutation> loadSyncMutations(const QString &ownerID) const override;
-    void saveSyncMutations(const QList<DraftSyncMutation> &mutations,
-                           const QString &ownerID) override;
+    [[nodiscard]] Result<void> saveSyncMutations(const QList<DraftSyncMutation> &mutations,
+                                                 const QString &ownerID) override;
     void deleteSyncMutations(const QString &ownerID) override;
     void beginWrites() override;
-    void endWrites() override;
+    [[nodiscard]] Result<void> endWrites() override;
 
 private:
     [[nodiscard]] QString scopedKey(const std::optional<QString> &ownerID) const;
     [[nodiscard]] QString syncQueueKey(const QString &ownerID) const;
+    [[nodiscard]] Result<void> store(const QString &key, const QByteArray &bytes);
 
     QString m_key;
     UserDefaults &m_defaults;
