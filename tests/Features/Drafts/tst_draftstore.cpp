@@ -314,6 +314,19 @@ private Q_SLOTS:
         QCOMPARE(h.store->statusMessage(), u"Draft saved"_s);
     }
 
+    // A stored list longer than the limit (written by something else) shows its first 15.
+    void loadCutsTheListToTheLimit()
+    {
+        DraftStoreHarness h;
+        QList<Draft> stored;
+        for (int n = 1; n <= 40; ++n)
+            stored.append(draft(n, 1000 - n));
+        h.repository.snapshots.insert(u"signed-out"_s,
+                                      {stored, std::nullopt, at(0), std::nullopt, 1});
+        h.makeStore();
+        QCOMPARE(h.store->drafts(), stored.first(15));
+    }
+
     void signedInWithoutServiceKeepsChangesQueued()
     {
         DraftStoreHarness h(false);

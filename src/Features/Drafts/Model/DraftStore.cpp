@@ -116,7 +116,9 @@ void DraftStore::loadDrafts()
 {
     const auto snapshot = PerformanceSignposts::draftCacheLoad(
         [this] { return m_repository.loadSnapshot(m_ownerID); });
-    setDrafts(snapshot.drafts);
+    // A stored list longer than the limit (written by something else) is cut like a save cuts
+    // it, so that the screens never lay out more than 15 drafts.
+    setDrafts(DraftPolicy::prune(snapshot.drafts));
     m_lastSuccessfulSyncAt = snapshot.lastSuccessfulSyncAt;
 }
 
