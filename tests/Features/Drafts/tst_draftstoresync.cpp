@@ -68,6 +68,28 @@ private Q_SLOTS:
         QCOMPARE(h.service.pendingCount(), 0); // no fetch after a local change
     }
 
+    // An upload entry without a draft has nothing to send: it is done, and the entries behind
+    // it go out. (It once made each run start the next without waiting, until the stack ran
+    // out, at every start.)
+    void uploadWithoutDraftIsDropped()
+    {
+        DraftStoreHarness h;
+        auto empty = DraftSyncMutation::remove(owner, uuid(5), at(0), uuid(15));
+        empty.operation = DraftSyncOperation::upsert;
+        const auto deletion = DraftSyncMutation::remove(owner, uuid(6), at(0), uuid(16));
+        h.repository.queues.insert(owner, {empty, deletion});
+
+        h.store->setSession(DraftStoreHarness::token(owner, u"t1"_s));
+        QCOMPARE(h.service.pendingCount(), 1);
+        QCOMPARE(h.service.pending().at(0).kind, Kind::remove);
+        QCOMPARE(h.service.pending().at(0).draftID, uuid(6));
+        h.service.succeed();
+
+        QVERIFY(h.queue(owner).isEmpty());
+        QCOMPARE(h.store->syncStatus(), DraftSyncStatus::synced);
+        QCOMPARE(h.service.pending().at(0).kind, Kind::list); // the fetch after the switch
+    }
+
     void savesDuringRequestAreSentAfterIt()
     {
         DraftStoreHarness h;

@@ -390,8 +390,13 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
             }
             failure = deleted.error();
         } else {
-            if (!entry.draft)
+            if (!entry.draft) {
+                // Nothing to send, so nothing to wait for: the entry is done. Left in the
+                // queue it would stay due, and each run would start the next without ever
+                // waiting for the network, until the stack ran out.
+                results.insert(entry.id, std::nullopt);
                 continue;
+            }
             auto request = run.service->upsertDraft(*entry.draft, run.accessToken);
             const auto upserted = co_await std::move(request);
             if (!self)
