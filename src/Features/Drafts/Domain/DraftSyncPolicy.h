@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
+#include <QUuid>
 
 // Pure rules of the sync queue: adding an entry, choosing the due ones, recording a failure
 // with exponential backoff and jitter, parking and re-arming, and merging the server's drafts
@@ -43,8 +45,13 @@ inline constexpr double maxDelaySeconds = 300;
 
 // The server's drafts merged into the local list: the newer copy of each draft wins (the
 // local one on a tie), nothing is deleted, the result is sorted newest first and cut to
-// `maxDrafts`.
+// `maxDrafts`. The cut never drops a draft in `pinned` (the drafts whose upload is still
+// queued, which exist nowhere else): it drops the oldest of the others, and the list is
+// longer than `maxDrafts` only when the pinned drafts alone are more.
 [[nodiscard]] QList<Draft> merge(const QList<Draft> &local, const QList<Draft> &remote,
-                                 int maxDrafts);
+                                 int maxDrafts, const QSet<QUuid> &pinned = {});
+
+// The drafts that `queue` still has to upload.
+[[nodiscard]] QSet<QUuid> queuedUploads(const QList<DraftSyncMutation> &queue);
 
 } // namespace DraftSyncPolicy

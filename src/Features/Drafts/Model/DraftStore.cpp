@@ -405,8 +405,10 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
                 // The server's copy is merged only while this entry is still the latest
                 // change of its draft: after a deletion (or a newer save) replaced it, the
                 // answer describes a state the user has left behind.
-                if (holdsEntry(m_repository.loadSyncMutations(run.ownerID), entry.id)) {
-                    setDrafts(DraftSyncPolicy::merge(m_drafts, {*upserted}, maxDrafts));
+                const auto stored = m_repository.loadSyncMutations(run.ownerID);
+                if (holdsEntry(stored, entry.id)) {
+                    setDrafts(DraftSyncPolicy::merge(m_drafts, {*upserted}, maxDrafts,
+                                                     DraftSyncPolicy::queuedUploads(stored)));
                     mergedServerCopies = true;
                 }
                 results.insert(entry.id, std::nullopt);
@@ -490,7 +492,9 @@ QCoro::Task<> DraftStore::fetchRemote(Fetch fetch)
     const DraftRepository::WriteGroup writes(m_repository);
     QList<Draft> merged;
     if (isCurrent(fetch.ownerID, fetch.accessToken) && m_localRevision == fetch.localRevision) {
-        merged = DraftSyncPolicy::merge(fetch.local, *remote, maxDrafts);
+        merged = DraftSyncPolicy::merge(
+            fetch.local, *remote, maxDrafts,
+            DraftSyncPolicy::queuedUploads(m_repository.loadSyncMutations(fetch.ownerID)));
         setDrafts(merged);
         m_lastSuccessfulSyncAt = m_clock();
         (void)persistDrafts(m_ownerID);
