@@ -322,6 +322,62 @@ private Q_SLOTS:
             ids.insert(uuid(n));
         QCOMPARE(DraftSyncPolicy::merge(local, remote, maxDrafts, ids), expected);
     }
+
+    // An answer that would replace the text the user just saved, and one that would not.
+    void answerReplacesSentText_data()
+    {
+        QTest::addColumn<Draft>("sent");
+        QTest::addColumn<Draft>("answer");
+        QTest::addColumn<std::optional<Draft>>("local");
+        QTest::addColumn<bool>("replaces");
+
+        const auto mine = draft(1, 100, u"mine"_s);
+        QTest::newRow("another text, older: a clock ahead elsewhere")
+            << mine << draft(1, 50, u"theirs"_s) << std::optional(mine) << true;
+        QTest::newRow("another text, newer: edited elsewhere meanwhile")
+            << mine << draft(1, 200, u"theirs"_s) << std::optional(mine) << true;
+        QTest::newRow("the same text stamped later")
+            << mine << draft(1, 200, u"mine"_s) << std::optional(mine) << false;
+        const auto decomposed = draft(1, 100, u"caf\u0065\u0301"_s);
+        QTest::newRow("the same text in another normal form")
+            << decomposed << draft(1, 200, u"caf\u00e9"_s) << std::optional(decomposed) << false;
+        QTest::newRow("the draft was edited here meanwhile")
+            << mine << draft(1, 200, u"theirs"_s) << std::optional(draft(1, 150, u"newer"_s))
+            << false;
+        QTest::newRow("the draft was deleted here")
+            << mine << draft(1, 200, u"theirs"_s) << std::optional<Draft>() << false;
+        QTest::newRow("an answer about another draft")
+            << mine << draft(2, 200, u"theirs"_s) << std::optional(mine) << false;
+    }
+    void answerReplacesSentText()
+    {
+        QFETCH(Draft, sent);
+        QFETCH(Draft, answer);
+        QFETCH(std::optional<Draft>, local);
+        QFETCH(bool, replaces);
+        QCOMPARE(DraftSyncPolicy::answerReplacesSentText(sent, answer, local), replaces);
+    }
+
+    void resendStamp_data()
+    {
+        QTest::addColumn<QDateTime>("serverCopy");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("stamp");
+
+        QTest::newRow("a clock an hour ahead") << at(3600) << at(10) << at(3601);
+        QTest::newRow("the server's copy is older") << at(5) << at(10) << at(10);
+        QTest::newRow("a fraction of a second counts as the whole one")
+            << at(10).addMSecs(900) << at(10).addMSecs(100) << at(11);
+        const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("never past what can be stored") << latest << at(10) << latest;
+    }
+    void resendStamp()
+    {
+        QFETCH(QDateTime, serverCopy);
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, stamp);
+        QCOMPARE(DraftSyncPolicy::resendStamp(serverCopy, now), stamp);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDraftSyncPolicy)

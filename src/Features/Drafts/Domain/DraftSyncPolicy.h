@@ -54,4 +54,16 @@ inline constexpr double maxDelaySeconds = 300;
 // The drafts that `queue` still has to upload.
 [[nodiscard]] QSet<QUuid> queuedUploads(const QList<DraftSyncMutation> &queue);
 
+// Whether the server's answer to an upload would silently replace the user's words: its body
+// differs from the one sent while the local draft (absent when it is gone) still holds the
+// sent text. The server then kept a copy that another machine wrote; with the other machine's
+// clock ahead it may even be older than the user's save.
+[[nodiscard]] bool answerReplacesSentText(const Draft &sent, const Draft &answer,
+                                          const std::optional<Draft> &local);
+
+// The time to stamp on the user's text when it is sent again after such an answer: `now`, or
+// one second after the server's copy when that is later, so that the server (which keeps the
+// newer copy) takes it; never past the last instant the stored form can hold.
+[[nodiscard]] QDateTime resendStamp(const QDateTime &serverCopyUpdatedAt, const QDateTime &now);
+
 } // namespace DraftSyncPolicy

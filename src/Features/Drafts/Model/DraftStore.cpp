@@ -4,6 +4,7 @@
 #include "DraftSnapshot.h"
 #include "DraftSyncPolicy.h"
 #include "PerformanceSignposts.h"
+#include "SyncedDraftsError.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -20,6 +21,11 @@ QString operationParameter(DraftSyncOperation operation)
     return operation == DraftSyncOperation::upsert ? QString(AppTelemetryParameter::upsert)
                                                    : QString(AppTelemetryParameter::remove);
 }
+
+// Recorded when the server answered the user's text with another version even though it was
+// sent stamped later than that version: sending it yet again would only repeat the answer.
+constexpr QLatin1StringView serverKeptOtherVersion{
+    "The server kept another version of this draft."};
 
 std::optional<Draft> draftWithID(const QList<Draft> &drafts, const QUuid &id)
 {
@@ -398,7 +404,7 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
                 continue;
             }
             auto request = run.service->upsertDraft(*entry.draft, run.accessToken);
-            const auto upserted = co_await std::move(request);
+            auto upserted = co_await std::move(request);
             if (!self)
                 co_return;
             if (upserted && isCurrent(run.ownerID, run.accessToken)) {
@@ -406,12 +412,24 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
                 // change of its draft: after a deletion (or a newer save) replaced it, the
                 // answer describes a state the user has left behind.
                 const auto stored = m_repository.loadSyncMutations(run.ownerID);
-                if (holdsEntry(stored, entry.id)) {
+                if (!holdsEntry(stored, entry.id)) {
+                    results.insert(entry.id, std::nullopt);
+                } else if (!DraftSyncPolicy::answerReplacesSentText(
+                               *entry.draft, *upserted, draftWithID(m_drafts, entry.draftID))) {
                     setDrafts(DraftSyncPolicy::merge(m_drafts, {*upserted}, maxDrafts,
                                                      DraftSyncPolicy::queuedUploads(stored)));
                     mergedServerCopies = true;
+                    results.insert(entry.id, std::nullopt);
+                } else {
+                    // Another version won on the server: the user's saved words are never
+                    // silently replaced by it. A server that kept its version against every
+                    // later-stamped copy is not asked again: the entry waits like a failed one.
+                    const bool resend = entry.attemptCount + 1 < DraftSyncPolicy::maxFailedAttempts;
+                    keepBothVersions(run.ownerID, entry, *upserted, resend);
+                    if (!resend)
+                        upserted =
+                            fail(Error::service(SyncedDraftsError::server, serverKeptOtherVersion));
                 }
-                results.insert(entry.id, std::nullopt);
             }
             if (upserted) {
                 track(AppTelemetryEvent::syncAttemptSucceeded,
@@ -502,4 +520,45 @@ QCoro::Task<> DraftStore::fetchRemote(Fetch fetch)
     for (const auto &draft : std::as_const(merged))
         (void)enqueueSync(DraftSyncOperation::upsert, draft.id, draft);
     drainSyncQueue(false);
+}
+
+// The user's text stays the draft's, stamped later than the server's version so that the
+// server takes it when it is sent again (`resend`); the server's version becomes a draft of
+// its own (unless a draft already holds that text), uploaded like any other. Both are queued
+// before anything else happens, so a crash keeps both.
+void DraftStore::keepBothVersions(const QString &ownerID, const DraftSyncMutation &entry,
+                                  const Draft &serverCopy, bool resend)
+{
+    const auto now = m_clock();
+    QList<Draft> drafts = m_drafts;
+    auto queue = m_repository.loadSyncMutations(ownerID);
+    if (resend) {
+        const auto mine = std::ranges::find(drafts, entry.draftID, &Draft::id);
+        mine->updatedAt = DraftSyncPolicy::resendStamp(serverCopy.updatedAt, now);
+        // The re-sent entry counts the rounds, so a server that never takes the user's text
+        // is not asked again and again (see runSyncQueue).
+        auto resent = DraftSyncMutation::upsert(ownerID, *mine, now);
+        resent.attemptCount = entry.attemptCount + 1;
+        queue = DraftSyncPolicy::enqueue(resent, queue);
+    }
+    const bool alreadyKept = std::ranges::any_of(drafts, [&](const Draft &d) {
+        return DraftPolicy::canonicallyEqual(d.body, serverCopy.body);
+    });
+    if (!alreadyKept) {
+        const Draft copy{QUuid::createUuid(), serverCopy.body, serverCopy.createdAt,
+                         serverCopy.updatedAt};
+        drafts.append(copy);
+        queue = DraftSyncPolicy::enqueue(DraftSyncMutation::upsert(ownerID, copy, now), queue);
+    }
+    setDrafts(DraftSyncPolicy::merge(drafts, {}, maxDrafts, DraftSyncPolicy::queuedUploads(queue)));
+    {
+        // What cannot be written now goes with the next write; the queue entries are the
+        // ones the user's words depend on, and they stay in memory meanwhile.
+        const DraftRepository::WriteGroup writes(m_repository);
+        (void)persistDrafts(ownerID);
+        (void)m_repository.saveSyncMutations(queue, ownerID);
+    }
+    trackQueueLength(queue.size());
+    setSyncStatus(DraftSyncStatus::pending);
+    setStatusMessage(bothVersionsKeptMessage);
 }

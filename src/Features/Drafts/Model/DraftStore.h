@@ -51,7 +51,11 @@ public:
     // A save whose write to the settings file failed: the text stays in the editor.
     static constexpr QLatin1StringView draftNotSavedMessage{
         "Draft could not be saved on this computer."};
-
+    // The server kept another machine's version of a draft the user had just saved: the
+    // user's text stays the draft's and is sent again; the other version became a draft of
+    // its own.
+    static constexpr QLatin1StringView bothVersionsKeptMessage{
+        "Draft changed elsewhere too; both versions kept."};
     static constexpr int maxDrafts = DraftPolicy::maxDrafts;
 
     [[nodiscard]] static QDateTime systemClock();
@@ -164,6 +168,8 @@ private:
     [[nodiscard]] bool isCurrent(const QString &ownerID, const QString &accessToken) const;
     [[nodiscard]] QList<DraftSyncMutation> reloadQueue(const QString &ownerID,
                                                        const RunResults &results) const;
+    void keepBothVersions(const QString &ownerID, const DraftSyncMutation &entry,
+                          const Draft &serverCopy, bool resend);
     QCoro::Task<> runSyncQueue(SyncRun run);
     QCoro::Task<> fetchRemote(Fetch fetch);
 
