@@ -307,11 +307,17 @@ private Q_SLOTS:
             QCOMPARE(queue.at(0).draft->body, u"words that must not be lost"_s);
         }
 
-        // Once the disk takes writes again, the next save goes through.
+        // The same text saved again is not "saved" while the disk still refuses it...
+        h.store->saveCurrentDraft();
+        QCOMPARE(h.store->statusMessage(), u"Draft could not be saved on this computer."_s);
+        // ...and is written again once the disk takes writes.
         h.repository.failWrites = false;
-        h.store->setEditorText(u"words that must not be lost, and more"_s);
+        const int writes = h.repository.snapshotWrites;
         h.store->saveCurrentDraft();
         QCOMPARE(h.store->statusMessage(), u"Draft saved"_s);
+        QCOMPARE(h.repository.snapshotWrites, writes + 1);
+        h.store->saveCurrentDraft(); // now nothing waits: nothing is written
+        QCOMPARE(h.repository.snapshotWrites, writes + 1);
     }
 
     // A stored list longer than the limit (written by something else) shows its first 15.

@@ -130,9 +130,11 @@ void DraftStore::loadDrafts()
 
 Result<void> DraftStore::persistDrafts(const std::optional<QString> &ownerID)
 {
-    return m_repository.saveSnapshot(
+    auto saved = m_repository.saveSnapshot(
         {m_drafts, ownerID, m_clock(), m_lastSuccessfulSyncAt, DraftSnapshot::currentSchemaVersion},
         ownerID);
+    m_hasUnwrittenChanges = !saved;
+    return saved;
 }
 
 void DraftStore::setSession(const std::optional<LinkedInToken> &token)
@@ -183,6 +185,12 @@ DraftStore::SaveOutcome DraftStore::saveEditorText()
     setDrafts(result.drafts);
     setEditingDraftID(result.editingDraftID);
     if (!result.changedDraft) {
+        // After a save that did not reach the disk, the same text saved again is written
+        // again: the file then takes everything that waited in memory.
+        if (m_hasUnwrittenChanges && !persistDrafts(m_ownerID)) {
+            setStatusMessage(draftNotSavedMessage);
+            return SaveOutcome::notWritten;
+        }
         setStatusMessage(draftSavedMessage);
         return SaveOutcome::unchanged;
     }

@@ -190,6 +190,9 @@ private:
     // A run asked for while another was in flight, and whether it wanted a fetch; honoured
     // when the running run ends, so a session switch during a run is not left unsynced.
     std::optional<bool> m_deferredDrain;
+    // A write of the list failed and none has succeeded since: what it held is only in
+    // memory, so saving unchanged text writes again instead of claiming it is saved.
+    bool m_hasUnwrittenChanges = false;
     quint64 m_localRevision = 0;
     std::optional<QDateTime> m_lastSuccessfulSyncAt;
 };
