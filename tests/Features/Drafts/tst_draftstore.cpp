@@ -1,9 +1,14 @@
 // The draft store's local operations: the editor, saving, deleting, sessions and account
-// deletion, without a server (the scripted service is never answered here).
+// deletion. The scripted service answers only the fetch of a sign-in and, where a test needs
+// it, an upload.
 
 #include "DraftStoreHarness.h"
+#include "UserDefaults.h"
+#include "UserDefaultsDraftRepository.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -318,6 +323,44 @@ private Q_SLOTS:
         QCOMPARE(h.repository.snapshotWrites, writes + 1);
         h.store->saveCurrentDraft(); // now nothing waits: nothing is written
         QCOMPARE(h.repository.snapshotWrites, writes + 1);
+    }
+
+    // Through the real settings file: a save the disk refused is written by the next save of
+    // the same text, even when the sync run in between could not write either.
+    void refusedSaveIsWrittenBySavingAgain()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath(u"config"_s);
+        const QString file = folder + u"/Quillet.conf"_s;
+        UserDefaults defaults(file);
+        UserDefaultsDraftRepository repository(u"drafts"_s, defaults);
+        ScriptedDraftSyncing service;
+        DraftStore store(repository, &service, {});
+        store.setSession(DraftStoreHarness::token(u"abc"_s, u"t1"_s));
+        service.succeedList({});
+        store.setEditorText(u"first"_s);
+        store.saveCurrentDraft();
+        QCOMPARE(store.statusMessage(), u"Draft saved"_s);
+        service.succeed();
+
+        // A file where the folder should be.
+        QVERIFY(QDir().rename(folder, folder + u".away"_s));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        store.setEditorText(u"refused at first"_s);
+        store.saveCurrentDraft();
+        QCOMPARE(store.statusMessage(), u"Draft could not be saved on this computer."_s);
+        service.succeed(); // the run ends, and cannot write either
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + u".away"_s, folder));
+        store.saveCurrentDraft();
+        QCOMPARE(store.statusMessage(), u"Draft saved"_s);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("refused at first"));
     }
 
     // A stored list longer than the limit (written by something else) shows its first 15.

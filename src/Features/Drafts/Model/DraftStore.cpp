@@ -130,11 +130,14 @@ void DraftStore::loadDrafts()
 
 Result<void> DraftStore::persistDrafts(const std::optional<QString> &ownerID)
 {
-    auto saved = m_repository.saveSnapshot(
+    return m_repository.saveSnapshot(
         {m_drafts, ownerID, m_clock(), m_lastSuccessfulSyncAt, DraftSnapshot::currentSchemaVersion},
         ownerID);
-    m_hasUnwrittenChanges = !saved;
-    return saved;
+}
+
+void DraftStore::noteListWrite(bool written)
+{
+    m_hasUnwrittenChanges = !written;
 }
 
 void DraftStore::setSession(const std::optional<LinkedInToken> &token)
@@ -187,9 +190,12 @@ DraftStore::SaveOutcome DraftStore::saveEditorText()
     if (!result.changedDraft) {
         // After a save that did not reach the disk, the same text saved again is written
         // again: the file then takes everything that waited in memory.
-        if (m_hasUnwrittenChanges && !persistDrafts(m_ownerID)) {
-            setStatusMessage(draftNotSavedMessage);
-            return SaveOutcome::notWritten;
+        if (m_hasUnwrittenChanges) {
+            noteListWrite(persistDrafts(m_ownerID).has_value());
+            if (m_hasUnwrittenChanges) {
+                setStatusMessage(draftNotSavedMessage);
+                return SaveOutcome::notWritten;
+            }
         }
         setStatusMessage(draftSavedMessage);
         return SaveOutcome::unchanged;
@@ -205,6 +211,7 @@ DraftStore::SaveOutcome DraftStore::saveEditorText()
     if (const auto saved = draftWithID(m_drafts, result.changedDraft->id))
         queued = enqueueSync(DraftSyncOperation::upsert, saved->id, *saved);
     const auto written = writes.finish();
+    noteListWrite(persisted && written);
     if (!persisted || !queued || !written) {
         setStatusMessage(draftNotSavedMessage);
         return SaveOutcome::notWritten;
@@ -233,10 +240,11 @@ void DraftStore::deleteDraft(const Draft &draft)
         setEditingDraftID(std::nullopt);
     // A deletion that cannot be written now goes out with the next write that succeeds;
     // nothing of the user's is lost meanwhile, so nothing is reported.
-    const DraftRepository::WriteGroup writes(m_repository);
-    (void)persistDrafts(m_ownerID);
+    DraftRepository::WriteGroup writes(m_repository);
+    const auto persisted = persistDrafts(m_ownerID);
     bumpLocalRevision();
     syncDelete(id);
+    noteListWrite(persisted && writes.finish());
 }
 
 void DraftStore::deletePostedDraftIfSaved()
@@ -249,10 +257,11 @@ void DraftStore::deletePostedDraftIfSaved()
     if (remaining.size() == m_drafts.size())
         return;
     setDrafts(std::move(remaining));
-    const DraftRepository::WriteGroup writes(m_repository);
-    (void)persistDrafts(m_ownerID); // as in deleteDraft()
+    DraftRepository::WriteGroup writes(m_repository); // as in deleteDraft()
+    const auto persisted = persistDrafts(m_ownerID);
     bumpLocalRevision();
     syncDelete(id);
+    noteListWrite(persisted && writes.finish());
 }
 
 void DraftStore::deleteAccountData(const std::optional<QString> &ownerID)
@@ -473,12 +482,15 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
         // The queue and the drafts it confirmed reach the disk in one replacement.
         // A failed write leaves the run's results in memory, from where the next write
         // that succeeds takes them; what reached the server is not at risk meanwhile.
-        const DraftRepository::WriteGroup writes(m_repository);
-        (void)m_repository.saveSyncMutations(queue, run.ownerID);
+        DraftRepository::WriteGroup writes(m_repository);
+        (void)m_repository.saveSyncMutations(queue, run.ownerID); // the group's end tells
         if (queue.isEmpty())
             m_lastSuccessfulSyncAt = m_clock();
-        if (queue.isEmpty() || mergedServerCopies)
-            (void)persistDrafts(run.ownerID);
+        const bool persist = queue.isEmpty() || mergedServerCopies;
+        const auto persisted = persist ? persistDrafts(run.ownerID) : Result<void>();
+        const auto written = writes.finish();
+        if (persist)
+            noteListWrite(persisted && written);
     }
     trackQueueLength(queue.size());
     const bool anyFailed =
@@ -515,18 +527,22 @@ QCoro::Task<> DraftStore::fetchRemote(Fetch fetch)
 
     // The merged list and the queue entries it makes are written together, once.
     // As at the end of a run, what cannot be written now goes with the next write.
-    const DraftRepository::WriteGroup writes(m_repository);
+    DraftRepository::WriteGroup writes(m_repository);
     QList<Draft> merged;
+    std::optional<Result<void>> persisted;
     if (isCurrent(fetch.ownerID, fetch.accessToken) && m_localRevision == fetch.localRevision) {
         merged = DraftSyncPolicy::merge(
             fetch.local, *remote, maxDrafts,
             DraftSyncPolicy::queuedUploads(m_repository.loadSyncMutations(fetch.ownerID)));
         setDrafts(merged);
         m_lastSuccessfulSyncAt = m_clock();
-        (void)persistDrafts(m_ownerID);
+        persisted = persistDrafts(m_ownerID);
     }
     for (const auto &draft : std::as_const(merged))
-        (void)enqueueSync(DraftSyncOperation::upsert, draft.id, draft);
+        (void)enqueueSync(DraftSyncOperation::upsert, draft.id, draft); // the group's end tells
+    const auto written = writes.finish();
+    if (persisted)
+        noteListWrite(*persisted && written);
     drainSyncQueue(false);
 }
 
@@ -562,9 +578,10 @@ void DraftStore::keepBothVersions(const QString &ownerID, const DraftSyncMutatio
     {
         // What cannot be written now goes with the next write; the queue entries are the
         // ones the user's words depend on, and they stay in memory meanwhile.
-        const DraftRepository::WriteGroup writes(m_repository);
-        (void)persistDrafts(ownerID);
-        (void)m_repository.saveSyncMutations(queue, ownerID);
+        DraftRepository::WriteGroup writes(m_repository);
+        const auto persisted = persistDrafts(ownerID);
+        (void)m_repository.saveSyncMutations(queue, ownerID); // the group's end tells
+        noteListWrite(persisted && writes.finish());
     }
     trackQueueLength(queue.size());
     setSyncStatus(DraftSyncStatus::pending);

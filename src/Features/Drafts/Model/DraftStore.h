@@ -154,6 +154,8 @@ private:
     void setSyncStatus(DraftSyncStatus status);
     void loadDrafts();
     [[nodiscard]] Result<void> persistDrafts(const std::optional<QString> &ownerID);
+    // Records whether the last write of the list (its group included) reached storage.
+    void noteListWrite(bool written);
     SaveOutcome saveEditorText();
     void bumpLocalRevision() { ++m_localRevision; }
     void track(AppTelemetryEvent event, QMap<QString, QString> parameters = {}) const;
