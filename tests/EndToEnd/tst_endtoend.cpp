@@ -817,9 +817,18 @@ private Q_SLOTS:
                  (QStringList{u"Edited on the laptop"_s, u"Written at this desk again"_s}));
         screenshot(u"23-both-versions-kept"_s);
 
+        // The draft now carries a time ahead of this machine's clock; editing it again is an
+        // ordinary save, not another conflict with its own previous version.
+        appendAndSave(u", and once more"_s);
+        QTRY_VERIFY(shows(u"Draft saved"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        QVERIFY(!shows(u"Draft changed elsewhere too; both versions kept."_s));
+        QCOMPARE(serverDrafts(), (QStringList{u"Edited on the laptop"_s,
+                                              u"Written at this desk again, and once more"_s}));
+
         selectSection(u"Drafts"_s, Section::Drafts);
         auto *drafts = section(Section::Drafts);
-        QTRY_VERIFY(shows(u"Written at this desk again"_s, drafts));
+        QTRY_VERIFY(shows(u"Written at this desk again, and once more"_s, drafts));
         QVERIFY(shows(u"Edited on the laptop"_s, drafts));
         screenshot(u"24-both-versions-listed"_s);
     }

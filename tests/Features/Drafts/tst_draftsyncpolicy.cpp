@@ -357,27 +357,6 @@ private Q_SLOTS:
         QFETCH(bool, replaces);
         QCOMPARE(DraftSyncPolicy::answerReplacesSentText(sent, answer, local), replaces);
     }
-
-    void resendStamp_data()
-    {
-        QTest::addColumn<QDateTime>("serverCopy");
-        QTest::addColumn<QDateTime>("now");
-        QTest::addColumn<QDateTime>("stamp");
-
-        QTest::newRow("a clock an hour ahead") << at(3600) << at(10) << at(3601);
-        QTest::newRow("the server's copy is older") << at(5) << at(10) << at(10);
-        QTest::newRow("a fraction of a second counts as the whole one")
-            << at(10).addMSecs(900) << at(10).addMSecs(100) << at(11);
-        const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
-        QTest::newRow("never past what can be stored") << latest << at(10) << latest;
-    }
-    void resendStamp()
-    {
-        QFETCH(QDateTime, serverCopy);
-        QFETCH(QDateTime, now);
-        QFETCH(QDateTime, stamp);
-        QCOMPARE(DraftSyncPolicy::resendStamp(serverCopy, now), stamp);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestDraftSyncPolicy)

@@ -141,12 +141,4 @@ bool answerReplacesSentText(const Draft &sent, const Draft &answer,
            local && local->id == sent.id && DraftPolicy::canonicallyEqual(local->body, sent.body);
 }
 
-QDateTime resendStamp(const QDateTime &serverCopyUpdatedAt, const QDateTime &now)
-{
-    // The stored form holds years 1 to 9999 in UTC, in whole seconds.
-    static const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
-    const QDateTime after = AppJson::wholeSeconds(serverCopyUpdatedAt).addSecs(1);
-    return std::min(std::max(now, after), latest);
-}
-
 } // namespace DraftSyncPolicy

@@ -61,9 +61,4 @@ inline constexpr double maxDelaySeconds = 300;
 [[nodiscard]] bool answerReplacesSentText(const Draft &sent, const Draft &answer,
                                           const std::optional<Draft> &local);
 
-// The time to stamp on the user's text when it is sent again after such an answer: `now`, or
-// one second after the server's copy when that is later, so that the server (which keeps the
-// newer copy) takes it; never past the last instant the stored form can hold.
-[[nodiscard]] QDateTime resendStamp(const QDateTime &serverCopyUpdatedAt, const QDateTime &now);
-
 } // namespace DraftSyncPolicy

@@ -558,7 +558,8 @@ void DraftStore::keepBothVersions(const QString &ownerID, const DraftSyncMutatio
     auto queue = m_repository.loadSyncMutations(ownerID);
     if (resend) {
         const auto mine = std::ranges::find(drafts, entry.draftID, &Draft::id);
-        mine->updatedAt = DraftSyncPolicy::resendStamp(serverCopy.updatedAt, now);
+        // Later than the server's version, so that the server takes it.
+        mine->updatedAt = DraftPolicy::stampAfter(serverCopy.updatedAt, now);
         // The re-sent entry counts the rounds, so a server that never takes the user's text
         // is not asked again and again (see runSyncQueue).
         auto resent = DraftSyncMutation::upsert(ownerID, *mine, now);
