@@ -129,6 +129,25 @@ private Q_SLOTS:
         QCOMPARE(h.store->drafts(), (QList{mine, other}));
     }
 
+    // An answer that names another draft does not overwrite that draft.
+    void answerAboutAnotherDraftChangesNothingElse()
+    {
+        DraftStoreHarness h;
+        signIn(h);
+        h.save(u"first"_s);
+        h.service.succeed();
+        const Draft first = h.store->drafts().at(0);
+        h.store->startNewPost();
+        h.save(u"second"_s);
+        const Draft second = h.store->drafts().at(0);
+
+        h.service.succeed(0, Draft{first.id, u"hijacked"_s, at(0), h.now.addSecs(3600)});
+        QCOMPARE(h.store->drafts(), (QList{second, first}));
+        QCOMPARE(h.repository.loadSnapshot(owner).drafts, h.store->drafts());
+        QVERIFY(h.queue(owner).isEmpty());
+        QCOMPARE(h.store->syncStatus(), DraftSyncStatus::synced);
+    }
+
     // A server that keeps its version however late the user's text is stamped is not asked
     // again and again: after a few rounds the entry waits like a failed one, the user's text
     // stays, and the other version is kept once.

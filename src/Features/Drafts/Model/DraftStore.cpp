@@ -424,6 +424,10 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
             auto upserted = co_await std::move(request);
             if (!self)
                 co_return;
+            // The answer describes the draft that was sent; one naming another draft would
+            // overwrite that draft here, so what was sent stands for it instead.
+            if (upserted && upserted->id != entry.draft->id)
+                upserted = *entry.draft;
             if (upserted && isCurrent(run.ownerID, run.accessToken)) {
                 // The server's copy is merged only while this entry is still the latest
                 // change of its draft: after a deletion (or a newer save) replaced it, the
