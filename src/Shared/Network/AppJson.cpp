@@ -211,7 +211,9 @@ Result<qint64> JsonReader::integer(const QString &key) const
     if (!value)
         return fail(value.error());
     const double d = *value;
-    if (d != static_cast<double>(static_cast<qint64>(d)))
+    // Outside [-2^63, 2^63) the conversion is undefined, so those are refused first.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(d >= -limit && d < limit) || d != static_cast<double>(static_cast<qint64>(d)))
         return fail(wrongType(pathOf(key), "an integer"));
     return static_cast<qint64>(d);
 }
