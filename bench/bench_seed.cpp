@@ -107,9 +107,8 @@ int main(int argc, char *argv[])
     DraftSnapshot snapshot = DraftSnapshot::empty(member, QDateTime::currentDateTimeUtc());
     snapshot.drafts = drafts;
     snapshot.lastSuccessfulSyncAt = QDateTime::currentDateTimeUtc();
-    repository.saveSnapshot(snapshot, member);
-    repository.saveSyncMutations({}, member);
-    if (repository.loadSnapshot(member).drafts.size() != drafts.size()) {
+    if (!repository.saveSnapshot(snapshot, member) || !repository.saveSyncMutations({}, member) ||
+        repository.loadSnapshot(member).drafts.size() != drafts.size()) {
         std::fprintf(stderr, "seed: the drafts could not be stored\n");
         return 1;
     }

@@ -55,8 +55,11 @@ int main(int argc, char *argv[])
                               QDateTime::currentDateTimeUtc().addSecs(round));
         DraftSnapshot snapshot = DraftSnapshot::empty(member, QDateTime::currentDateTimeUtc());
         snapshot.drafts = drafts;
-        repository.saveSnapshot(snapshot, member);
-        repository.saveSyncMutations(BenchText::upserts(drafts, member), member);
+        if (!repository.saveSnapshot(snapshot, member) ||
+            !repository.saveSyncMutations(BenchText::upserts(drafts, member), member)) {
+            std::fprintf(stderr, "sync benchmark: the drafts could not be stored\n");
+            return 1;
+        }
 
         DraftStore store(repository, &service, AppTelemetry::Function{});
         int syncedCount = 0;

@@ -69,7 +69,12 @@ std::optional<QDateTime> decodeDate(QStringView text)
             return std::nullopt;
         offsetSeconds = (hours * 3600 + minutes * 60) * (is(19, u'-') ? -1 : 1);
     }
-    return QDateTime(day, time, Qt::UTC).addSecs(-offsetSeconds);
+    // Only instants in years 1 to 9999 in UTC can be written back in this form:
+    // "9999-12-31T23:59:59-01:00" is in year 10000, which nothing could store again.
+    const QDateTime instant = QDateTime(day, time, Qt::UTC).addSecs(-offsetSeconds);
+    if (const int year = instant.date().year(); year < 1 || year > 9999)
+        return std::nullopt;
+    return instant;
 }
 
 QString encodeUuid(const QUuid &id)

@@ -19,7 +19,8 @@ namespace AppJson {
 
 // "2026-12-11T04:11:20Z"; fractional seconds are dropped.
 [[nodiscard]] QString encodeDate(const QDateTime &date);
-// Accepts "Z" or a numeric offset; rejects fractional seconds and anything not RFC 3339.
+// Accepts "Z" or a numeric offset; rejects fractional seconds, anything not RFC 3339, and
+// instants outside years 1 to 9999 in UTC (which encodeDate could not write).
 [[nodiscard]] std::optional<QDateTime> decodeDate(QStringView text);
 // The instant `date` truncated to whole seconds, in UTC: what a date reads back as.
 [[nodiscard]] QDateTime wholeSeconds(const QDateTime &date);

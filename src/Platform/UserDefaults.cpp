@@ -1,10 +1,13 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -14,6 +17,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr auto standardFileName = "northwick.com/Quillet.conf"_L1;
+constexpr auto backupSuffix = ".backup"_L1;
+constexpr mode_t privateMode = S_IRUSR | S_IWUSR;
+// The key of the mark that each write stores. Its first character (DEL) is one that stored
+// keys never hold (they are percent-encoded) and sorts after all they do hold, so QSettings
+// writes the mark last in its section; in the file it reads "%7Fwritten=<mark>".
+const QString markKey = QChar(0x7F) + u"written"_s;
+constexpr auto markLinePrefix = "\n%7Fwritten="_L1;
 
 // Makes a rename inside `directory` durable: without this the new directory entry may still
 // be in the page cache when the power goes.
@@ -26,13 +36,82 @@ void syncDirectory(const QString &directory)
     ::close(fd);
 }
 
+// Which file a path names now; nothing when there is none. QSettings replaces the file by
+// renaming a new one over it, so a write that reached the disk leaves a different file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+std::optional<FileIdentity> identityOf(const QByteArray &path)
+{
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// Tightens an existing file to owner-only access; false when there is no file.
+bool tighten(const QByteArray &name)
+{
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return false;
+    if (S_ISREG(status.st_mode) && (status.st_mode & 07777) != privateMode)
+        ::chmod(name.constData(), privateMode);
+    return true;
+}
+
+// Leaves the file at `path` readable and writable by its owner only. A file that does not
+// exist yet is created empty with that mode, because QSettings gives the file that replaces
+// it the old file's mode, and otherwise the umask's (commonly 0644: readable by everyone).
+void makePrivate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (tighten(name))
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateMode);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Whether the file at `name` holds the line of `mark`: a file cut short by a full disk lacks it.
+bool holdsMark(const QByteArray &name, const QByteArray &mark)
+{
+    QFile file(QFile::decodeName(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = QByteArray(markLinePrefix.data(), markLinePrefix.size()) + mark + '\n';
+    return file.readAll().contains(line);
+}
+
 } // namespace
+
+bool UserDefaults::ExplicitSettings::event(QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest)
+        return true;
+    return QSettings::event(event);
+}
 
 UserDefaults::UserDefaults(const QString &filePath)
     : m_settings(filePath, QSettings::IniFormat)
 {
     // Never fall back to rewriting the file in place, which a crash could leave torn.
     m_settings.setAtomicSyncRequired(true);
+    // A file left readable by others (by an older version, or made under a lax umask).
+    tighten(QFile::encodeName(filePath));
+}
+
+UserDefaults::~UserDefaults()
+{
+    if (m_unconfirmed.isEmpty())
+        return;
+    m_writeGroupDepth = 0;
+    m_closing = true;
+    (void)writeThrough(); // the last chance; nothing is left to report to
 }
 
 QString UserDefaults::standardFilePath()
@@ -52,6 +131,12 @@ QString UserDefaults::storedKey(const QString &key)
     return QString::fromLatin1(key.toUtf8().toPercentEncoding());
 }
 
+QString UserDefaults::backupKey(const QString &key, int number)
+{
+    const QString first = key + backupSuffix;
+    return number == 1 ? first : first + u'.' + QString::number(number);
+}
+
 std::optional<QByteArray> UserDefaults::data(const QString &key) const
 {
     if (key.isEmpty())
@@ -62,12 +147,12 @@ std::optional<QByteArray> UserDefaults::data(const QString &key) const
     return value.toByteArray();
 }
 
-void UserDefaults::setData(const QString &key, const QByteArray &value)
+bool UserDefaults::setData(const QString &key, const QByteArray &value)
 {
     if (key.isEmpty())
-        return;
-    m_settings.setValue(storedKey(key), value);
-    writeThrough();
+        return true;
+    record(storedKey(key), QVariant(value));
+    return writeThrough();
 }
 
 bool UserDefaults::boolValue(const QString &key) const
@@ -79,8 +164,9 @@ void UserDefaults::setBool(const QString &key, bool value)
 {
     if (key.isEmpty())
         return;
-    m_settings.setValue(storedKey(key), value);
-    writeThrough();
+    record(storedKey(key), QVariant(value));
+    // A mark that did not reach the disk goes out with the next write, or is set again.
+    (void)writeThrough();
 }
 
 bool UserDefaults::contains(const QString &key) const
@@ -90,13 +176,48 @@ bool UserDefaults::contains(const QString &key) const
     return m_settings.contains(storedKey(key));
 }
 
-void UserDefaults::remove(const QString &key)
+bool UserDefaults::remove(const QString &key)
 {
-    // QSettings reads an empty key as "every key": never pass one on.
-    if (key.isEmpty())
-        return;
-    m_settings.remove(storedKey(key));
-    writeThrough();
+    // QSettings reads an empty key as "every key": never pass one on. A key that holds
+    // nothing would leave QSettings nothing to write, which must not read as a failure.
+    if (!contains(key))
+        return true;
+    record(storedKey(key), std::nullopt);
+    return writeThrough();
+}
+
+bool UserDefaults::keepAside(const QString &key)
+{
+    const auto value = data(key);
+    if (!value)
+        return true;
+    for (int number = 1;; ++number) {
+        const QString aside = backupKey(key, number);
+        const auto kept = data(aside);
+        if (!kept)
+            return setData(aside, *value);
+        if (*kept == *value)
+            return true;
+    }
+}
+
+QStringList UserDefaults::keysKeptAside(const QString &key) const
+{
+    QStringList keys;
+    for (int number = 1; contains(backupKey(key, number)); ++number)
+        keys.append(backupKey(key, number));
+    return keys;
+}
+
+bool UserDefaults::discardKeptAside(const QString &key)
+{
+    const QStringList keys = keysKeptAside(key);
+    if (keys.isEmpty())
+        return true;
+    beginWrites();
+    for (const QString &aside : keys)
+        (void)remove(aside); // inside the group: the group's end tells
+    return endWrites();
 }
 
 void UserDefaults::beginWrites()
@@ -104,20 +225,72 @@ void UserDefaults::beginWrites()
     ++m_writeGroupDepth;
 }
 
-void UserDefaults::endWrites()
+bool UserDefaults::endWrites()
 {
     if (m_writeGroupDepth == 0 || --m_writeGroupDepth > 0)
-        return;
+        return true;
     if (std::exchange(m_hasGroupedWrites, false))
-        writeThrough();
+        return writeThrough();
+    return true;
 }
 
-void UserDefaults::writeThrough()
+void UserDefaults::record(const QString &storedKey, std::optional<QVariant> value)
+{
+    if (value)
+        m_settings.setValue(storedKey, *value);
+    else
+        m_settings.remove(storedKey);
+    // Only the latest change of a key matters: writes that keep failing hold one per key.
+    m_unconfirmed.removeIf([&](const Change &change) { return change.storedKey == storedKey; });
+    m_unconfirmed.append({storedKey, std::move(value)});
+}
+
+bool UserDefaults::writeThrough()
 {
     if (m_writeGroupDepth > 0) {
         m_hasGroupedWrites = true;
-        return;
+        return true;
     }
+    const QString path = m_settings.fileName();
+    const QString folder = QFileInfo(path).absolutePath();
+    makePrivate(path);
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray previous = name + ".previous";
+    // The file as it is stays reachable under a second name until the new one is known to be
+    // whole. (Left over by a crash, that name is simply replaced here.)
+    ::unlink(previous.constData());
+    const bool keptPrevious = ::link(name.constData(), previous.constData()) == 0;
+    const QByteArray mark = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    m_settings.setValue(markKey, QString::fromLatin1(mark));
+
+    // QSettings's status() keeps its first error for good, so whether this write reached the
+    // disk is read from the file itself: a write that succeeded renamed a new file over the
+    // old one, and the new file ends its section with this write's mark.
+    const auto before = identityOf(name);
     m_settings.sync();
-    syncDirectory(QFileInfo(m_settings.fileName()).absolutePath());
+    const auto after = identityOf(name);
+    const bool replaced = after && after != before;
+    const bool whole = replaced && holdsMark(name, mark);
+    if (replaced && !whole && keptPrevious) {
+        // A torn file: the previous one goes back. QSettings then reads that one again at its
+        // next write, so the changes it believes written are made anew, to go out with it.
+        ::rename(previous.constData(), name.constData());
+        syncDirectory(folder);
+        if (!m_closing) {
+            for (const Change &change : std::as_const(m_unconfirmed)) {
+                if (change.value)
+                    m_settings.setValue(change.storedKey, *change.value);
+                else
+                    m_settings.remove(change.storedKey);
+            }
+        }
+        return false;
+    }
+    if (keptPrevious)
+        ::unlink(previous.constData());
+    if (!whole)
+        return false;
+    syncDirectory(folder);
+    m_unconfirmed.clear();
+    return true;
 }

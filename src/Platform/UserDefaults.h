@@ -1,19 +1,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSettings>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
 // The per-user key-value store: one INI file that the whole process shares (the draft
 // repository and the reminder marks). Values are byte blobs or booleans.
 //
+// The file holds the user's drafts, so it is private to its user: it is created with mode
+// 0600, and an existing file that others may read is tightened to 0600 when the store opens.
+//
 // Every write reaches the disk before the call returns: QSettings replaces the file through a
 // temporary file that is flushed to disk and renamed over the old one, and the folder is then
-// flushed too, so a crash or power cut leaves either the old or the new file. A write that
-// fails is not reported (stored data degrades quietly); it stays in memory and goes out with
-// the next write that succeeds.
+// flushed too, so a crash or power cut leaves either the old or the new file. Each write says
+// whether it reached the disk. One that did not (a full disk, no permission, a file where the
+// folder should be) stays in memory, where reads see it, and goes out again with the next
+// write: it is lost only if the process ends before a write succeeds.
+//
+// QSettings does not notice a short write: on a full disk it renames a truncated file over the
+// good one. So every write also stores a fresh mark that sorts after every key, and the new
+// file counts as written only when it holds that mark; a file without it is replaced by the
+// previous one again, which was kept under a second name (a hard link) meanwhile.
 //
 // Keys are taken verbatim: any non-empty text, '/', '%', spaces and case included, names its
 // own value. The empty key holds nothing; writing or removing it does nothing.
@@ -21,6 +32,8 @@ class UserDefaults {
 public:
     // The store kept in `filePath`; the file and its folder are created on the first write.
     explicit UserDefaults(const QString &filePath);
+    // Makes one more attempt at any change that has not reached the disk yet.
+    ~UserDefaults();
 
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
@@ -33,28 +46,62 @@ public:
 
     // The bytes stored under `key`, or nothing when the key holds no value.
     [[nodiscard]] std::optional<QByteArray> data(const QString &key) const;
-    void setData(const QString &key, const QByteArray &value);
+    // False when the change did not reach the disk (inside a write group: always true; the
+    // group's endWrites() tells).
+    [[nodiscard]] bool setData(const QString &key, const QByteArray &value);
 
     // False when the key holds no value.
     [[nodiscard]] bool boolValue(const QString &key) const;
+    // A mark that is lost when its write fails is only set again; nothing to report.
     void setBool(const QString &key, bool value);
 
     [[nodiscard]] bool contains(const QString &key) const;
-    void remove(const QString &key);
+    // Removing a key that holds nothing writes nothing and succeeds.
+    [[nodiscard]] bool remove(const QString &key);
+
+    // Copies the value of `key` to its first free backup key ("<key>.backup", then
+    // "<key>.backup.2", ...) before the caller replaces a value it cannot read. A value that
+    // is already kept aside is not copied again. False when the copy did not reach the disk.
+    [[nodiscard]] bool keepAside(const QString &key);
+    // The backup keys of `key` that hold a value, in order.
+    [[nodiscard]] QStringList keysKeptAside(const QString &key) const;
+    // Removes every backup of `key`, for when the user deletes what it belonged to.
+    [[nodiscard]] bool discardKeptAside(const QString &key);
 
     // Changes made until the matching endWrites() stay in memory (reads see them) and then
-    // reach the disk in one write, so a crash leaves all of them or none. Pairs nest.
+    // reach the disk in one write, so a crash leaves all of them or none. Pairs nest; the
+    // outermost endWrites() says whether the group reached the disk.
     void beginWrites();
-    void endWrites();
+    [[nodiscard]] bool endWrites();
 
 private:
+    // QSettings that writes only when asked: left alone it would also write from the event
+    // loop and when it is destroyed, where nothing checks that the write is whole.
+    class ExplicitSettings final : public QSettings {
+    public:
+        using QSettings::QSettings;
+
+    protected:
+        bool event(QEvent *event) override;
+    };
+    // A change not yet confirmed on disk: a stored key with its new value, or nothing when it
+    // was removed.
+    struct Change {
+        QString storedKey;
+        std::optional<QVariant> value;
+    };
+
     // QSettings gives '/' (groups), leading and doubled slashes and some names special
     // meaning, so every key is stored percent-encoded: the stored name has only letters,
     // digits and "-._~%", and distinct keys stay distinct.
     [[nodiscard]] static QString storedKey(const QString &key);
-    void writeThrough();
+    [[nodiscard]] static QString backupKey(const QString &key, int number);
+    void record(const QString &storedKey, std::optional<QVariant> value);
+    [[nodiscard]] bool writeThrough();
     int m_writeGroupDepth = 0;
     bool m_hasGroupedWrites = false;
+    QList<Change> m_unconfirmed;
+    bool m_closing = false;
 
-    QSettings m_settings;
+    ExplicitSettings m_settings;
 };

@@ -37,6 +37,11 @@ private Q_SLOTS:
         QTest::newRow("offset minutes out of range")
             << u"2026-12-11T04:11:20+02:60"_s << qint64(-1);
         QTest::newRow("trailing text") << u"2026-12-11T04:11:20Zx"_s << qint64(-1);
+        // Only years 1 to 9999 in UTC can be written back.
+        QTest::newRow("last second of year 9999")
+            << u"9999-12-31T23:59:59Z"_s << qint64(253402300799);
+        QTest::newRow("year 10000 in UTC") << u"9999-12-31T23:59:59-01:00"_s << qint64(-1);
+        QTest::newRow("before year 1 in UTC") << u"0001-01-01T00:30:00+01:00"_s << qint64(-1);
     }
     void decodesDates()
     {

@@ -6,6 +6,7 @@
 #include "AppContainer.h"
 #include "AuthTokenStore.h"
 #include "DevServerProcess.h"
+#include "HoldingRelay.h"
 #include "KeychainAIAPIKeyStore.h"
 #include "NotificationWatcher.h"
 #include "QuilletDesktopApp.h"
@@ -15,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -27,6 +29,7 @@
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <unistd.h>
@@ -186,6 +189,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
     DevServerProcess m_server;
+    std::unique_ptr<HoldingRelay> m_relay; // between the application and the server, once set
     NotificationWatcher m_notifications;
     BrowserRecorder m_browser;
     std::unique_ptr<QuilletDesktopApp> m_app;
@@ -368,6 +372,50 @@ class TestEndToEnd : public QObject {
 
     QString accessToken() { return container().linkedInSessionStore.token()->accessToken; }
 
+    // --- drafts
+
+    // Types `text` over the editor's whole text and presses "Save draft".
+    void writeAndSave(const QString &text)
+    {
+        click(editorTextArea());
+        QTest::keySequence(m_window, QKeySequence::SelectAll);
+        type(text);
+        QCOMPARE(editorText(), text);
+        clickLabelled(u"Save draft"_s);
+    }
+    // Adds `text` at the end of the editor's text and presses "Save draft".
+    void appendAndSave(const QString &text)
+    {
+        click(editorTextArea());
+        QTest::keySequence(m_window, QKeySequence::MoveToEndOfDocument);
+        type(text);
+        clickLabelled(u"Save draft"_s);
+    }
+    // The draft the editor has open.
+    Draft openDraft()
+    {
+        const auto &store = container().draftStore;
+        const auto found = std::ranges::find(store.drafts(), store.editingDraftID(), &Draft::id);
+        return found != store.drafts().cend() ? *found : Draft{};
+    }
+    // Another machine of the same account stores `body` as the draft `id`, stamped `updatedAt`.
+    int saveElsewhere(const Draft &draft, const QString &body, const QDateTime &updatedAt)
+    {
+        const QString id = AppJson::encodeUuid(draft.id);
+        const QJsonObject json{{u"id"_s, id},
+                               {u"body"_s, body},
+                               {u"createdAt"_s, AppJson::encodeDate(draft.createdAt)},
+                               {u"updatedAt"_s, AppJson::encodeDate(updatedAt)}};
+        return m_server.send("PUT", u"/api/drafts/"_s + id, accessToken(), AppJson::encode(json))
+            .status;
+    }
+    QStringList serverDrafts()
+    {
+        QStringList bodies = m_server.draftBodies(m_memberId);
+        bodies.sort();
+        return bodies;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -398,6 +446,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_app.reset();
+        m_relay.reset();
         m_server.stop();
         QDesktopServices::unsetUrlHandler(u"https"_s);
         Output::stopListeningToTests();
@@ -789,6 +838,115 @@ private Q_SLOTS:
         QVERIFY(m_server.draftBodies(m_memberId).isEmpty());
         QTRY_VERIFY(shows(u"Log out"_s, settings));
         screenshot(u"22-connected-after-deletion"_s);
+    }
+
+    // Another machine, whose clock runs an hour ahead, edits a draft; then the user, who has
+    // it open here, adds to it and saves. The server keeps the copy stamped later, but the
+    // user's words are not replaced by it: both versions are kept, here and on the server.
+    void aSaveSurvivesAnotherMachinesClock()
+    {
+        selectSection(u"Editor"_s, Section::Editor);
+        writeAndSave(u"Written at this desk"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        QCOMPARE(serverDrafts(), QStringList{u"Written at this desk"_s});
+        const Draft draft = openDraft();
+        QCOMPARE(saveElsewhere(draft, u"Edited on the laptop"_s,
+                               QDateTime::currentDateTimeUtc().addSecs(3600)),
+                 200);
+
+        appendAndSave(u" again"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Draft changed elsewhere too; both versions kept."_s),
+                                 serverTimeout);
+        QCOMPARE(editorText(), u"Written at this desk again"_s);
+        QCOMPARE(openDraft().id, draft.id);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        QCOMPARE(serverDrafts(),
+                 (QStringList{u"Edited on the laptop"_s, u"Written at this desk again"_s}));
+        screenshot(u"23-both-versions-kept"_s);
+
+        // The draft now carries a time ahead of this machine's clock; editing it again is an
+        // ordinary save, not another conflict with its own previous version.
+        appendAndSave(u", and once more"_s);
+        QTRY_VERIFY(shows(u"Draft saved"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        QVERIFY(!shows(u"Draft changed elsewhere too; both versions kept."_s));
+        QCOMPARE(serverDrafts(), (QStringList{u"Edited on the laptop"_s,
+                                              u"Written at this desk again, and once more"_s}));
+
+        selectSection(u"Drafts"_s, Section::Drafts);
+        auto *drafts = section(Section::Drafts);
+        QTRY_VERIFY(shows(u"Written at this desk again, and once more"_s, drafts));
+        QVERIFY(shows(u"Edited on the laptop"_s, drafts));
+        screenshot(u"24-both-versions-listed"_s);
+    }
+
+    // A save is on its way to the server (held in a relay) when another machine, with a
+    // clock that is right, edits the same draft. The answer carries the other machine's
+    // version; the user's words stay, and both versions end on the server.
+    void anEditElsewhereWhileASaveIsOnItsWayKeepsBoth()
+    {
+        quit();
+        m_relay = std::make_unique<HoldingRelay>();
+        QVERIFY(m_relay->start(m_server.origin()));
+        QVERIFY(writeBundle(m_relay->url()));
+        launch();
+        QVERIFY(container().linkedInSessionStore.isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+
+        selectSection(u"Editor"_s, Section::Editor);
+        writeAndSave(u"Sent from the train"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        const Draft draft = openDraft();
+        QVERIFY(serverDrafts().contains(u"Sent from the train"_s));
+
+        m_relay->hold();
+        appendAndSave(u" tonight"_s);
+        QTRY_VERIFY(shows(u"Draft saved"_s));
+        const QByteArray put = "PUT /api/drafts/" + AppJson::encodeUuid(draft.id).toLatin1();
+        QTRY_VERIFY_WITH_TIMEOUT(m_relay->held().contains(put), serverTimeout);
+        // Edited after the save, in a later second than the save's stamp.
+        const qint64 savedAt = openDraft().updatedAt.toSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentDateTimeUtc().toSecsSinceEpoch() > savedAt);
+        QCOMPARE(saveElsewhere(draft, u"Changed on the phone"_s, QDateTime::currentDateTimeUtc()),
+                 200);
+        m_relay->release();
+
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Draft changed elsewhere too; both versions kept."_s),
+                                 serverTimeout);
+        QCOMPARE(editorText(), u"Sent from the train tonight"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        const QStringList onServer = serverDrafts();
+        QVERIFY2(onServer.contains(u"Sent from the train tonight"_s) &&
+                     onServer.contains(u"Changed on the phone"_s),
+                 qPrintable(onServer.join(u" | "_s)));
+        screenshot(u"25-concurrent-edit-kept"_s);
+    }
+
+    // The settings folder cannot be written (a file stands where it should be): a save says
+    // so and the text stays in the editor; once the folder is back, saving again writes it.
+    void aSaveThatCannotBeWrittenSaysSo()
+    {
+        const QString settings = UserDefaults::standardFilePath();
+        const QString folder = QFileInfo(settings).absolutePath();
+        QVERIFY(QDir().rename(folder, folder + u".away"_s));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        selectSection(u"Editor"_s, Section::Editor);
+        const QString text = u"Kept while the disk says no"_s;
+        writeAndSave(text);
+        QTRY_VERIFY(shows(u"Draft could not be saved on this computer."_s));
+        QCOMPARE(editorText(), text);
+        screenshot(u"26-draft-not-saved"_s);
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + u".away"_s, folder));
+        clickLabelled(u"Save draft"_s);
+        QTRY_VERIFY(shows(u"Draft saved"_s));
+        QFile written(settings);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains(text.toUtf8()));
     }
 };
 

@@ -12,7 +12,11 @@
 #include <cstring>
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +26,16 @@ namespace {
 constexpr auto writeMode = "--write";
 constexpr auto readMode = "--read";
 
+// What keeps the settings file from being written.
+enum class Obstacle { fileInTheWay, fullDisk, readOnlyFolder };
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
+                                                                     : mode_t(0);
+}
+
 QByteArray binaryBytes()
 {
     QByteArray bytes;
@@ -30,7 +44,19 @@ QByteArray binaryBytes()
     return bytes;
 }
 
+// Runs this binary in one of its second-process modes; its output, or "failed".
+QByteArray runSecondProcess(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(30'000) || process.exitCode() != 0)
+        return "failed";
+    return process.readAllStandardOutput();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
 
 class TestUserDefaults : public QObject {
     Q_OBJECT
@@ -66,7 +92,7 @@ private Q_SLOTS:
         const auto path = file(QString::fromLatin1(QTest::currentDataTag()) + u".conf"_s);
         {
             UserDefaults defaults(path);
-            defaults.setData(u"drafts.signed-out"_s, value);
+            QVERIFY(defaults.setData(u"drafts.signed-out"_s, value));
             QCOMPARE(defaults.data(u"drafts.signed-out"_s), value);
         }
         QCOMPARE(UserDefaults(path).data(u"drafts.signed-out"_s), value);
@@ -99,14 +125,14 @@ private Q_SLOTS:
         {
             UserDefaults defaults(file());
             for (const auto &key : keys)
-                defaults.setData(key, key.toUtf8());
+                QVERIFY(defaults.setData(key, key.toUtf8()));
         }
         UserDefaults reread(file());
         for (const auto &key : keys)
             QCOMPARE(reread.data(key), key.toUtf8());
 
         // Removing a key that QSettings would see as a group leaves the keys "below" it.
-        reread.remove(u"drafts"_s);
+        QVERIFY(reread.remove(u"drafts"_s));
         QCOMPARE(UserDefaults(file()).data(u"drafts"_s), std::nullopt);
         QCOMPARE(UserDefaults(file()).data(u"drafts/abc"_s), "drafts/abc"_ba);
     }
@@ -118,9 +144,9 @@ private Q_SLOTS:
         QVERIFY(!defaults.boolValue(u"nothing"_s));
         QVERIFY(!defaults.contains(u"nothing"_s));
 
-        defaults.setData(u"a"_s, "1"_ba);
-        defaults.setData(u"b"_s, "2"_ba);
-        defaults.remove(u"a"_s);
+        QVERIFY(defaults.setData(u"a"_s, "1"_ba));
+        QVERIFY(defaults.setData(u"b"_s, "2"_ba));
+        QVERIFY(defaults.remove(u"a"_s));
         QVERIFY(!defaults.contains(u"a"_s));
 
         UserDefaults reread(file());
@@ -131,9 +157,9 @@ private Q_SLOTS:
     void emptyKeyTouchesNothing()
     {
         UserDefaults defaults(file());
-        defaults.setData(u"kept"_s, "1"_ba);
-        defaults.setData(QString(), "x"_ba);
-        defaults.remove(QString());
+        QVERIFY(defaults.setData(u"kept"_s, "1"_ba));
+        QVERIFY(defaults.setData(QString(), "x"_ba));
+        QVERIFY(defaults.remove(QString()));
         QCOMPARE(defaults.data(QString()), std::nullopt);
         QCOMPARE(UserDefaults(file()).data(u"kept"_s), "1"_ba);
     }
@@ -156,7 +182,7 @@ private Q_SLOTS:
     {
         const auto path = file(u"nested/folder/defaults.conf"_s);
         UserDefaults defaults(path);
-        defaults.setData(u"k"_s, "first"_ba);
+        QVERIFY(defaults.setData(u"k"_s, "first"_ba));
         QVERIFY(QFileInfo::exists(path));
         const auto inodeOf = [&] {
             struct stat status {};
@@ -166,10 +192,10 @@ private Q_SLOTS:
         auto before = inodeOf();
 
         // A new file renamed over the old one has a new inode; an in-place rewrite would not.
-        defaults.setData(u"k"_s, "second"_ba);
+        QVERIFY(defaults.setData(u"k"_s, "second"_ba));
         QVERIFY(inodeOf() != before);
         before = inodeOf();
-        defaults.remove(u"k"_s);
+        QVERIFY(defaults.remove(u"k"_s));
         QVERIFY(inodeOf() != before);
 
         // No temporary or lock file is left behind.
@@ -177,22 +203,143 @@ private Q_SLOTS:
                  QStringList{u"defaults.conf"_s});
     }
 
+    // A write that cannot reach the disk says so; the value stays readable in memory and goes
+    // out with the first write that succeeds once the obstacle is gone.
+    void failedWritesAreReported_data()
+    {
+        QTest::addColumn<Obstacle>("obstacle");
+        QTest::newRow("a file where the folder should be") << Obstacle::fileInTheWay;
+        QTest::newRow("a full disk") << Obstacle::fullDisk;
+        QTest::newRow("a read-only folder") << Obstacle::readOnlyFolder;
+    }
+    void failedWritesAreReported()
+    {
+        QFETCH(Obstacle, obstacle);
+        if (obstacle == Obstacle::readOnlyFolder && ::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        const auto folder = file(u"config"_s);
+        const QString path = folder + u"/defaults.conf"_s;
+        UserDefaults defaults(path);
+        QVERIFY(defaults.setData(u"kept"_s, "1"_ba));
+
+        // Larger than the file may grow while the disk is "full".
+        const QByteArray draft(64 * 1024, 'x');
+        rlimit fileSize{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+        const auto block = [&] {
+            switch (obstacle) {
+            case Obstacle::fileInTheWay: {
+                QVERIFY(QDir().rename(folder, folder + u".moved"_s));
+                QFile blocker(folder);
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+                break;
+            }
+            case Obstacle::fullDisk: {
+                // Writing past the limit fails with EFBIG, as on a full disk with ENOSPC.
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit small = fileSize;
+                small.rlim_cur = 16 * 1024;
+                QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+                break;
+            }
+            case Obstacle::readOnlyFolder:
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                break;
+            }
+        };
+        const auto unblock = [&] {
+            switch (obstacle) {
+            case Obstacle::fileInTheWay:
+                QVERIFY(QFile::remove(folder));
+                QVERIFY(QDir().rename(folder + u".moved"_s, folder));
+                break;
+            case Obstacle::fullDisk:
+                QVERIFY(::setrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+                std::signal(SIGXFSZ, SIG_DFL);
+                break;
+            case Obstacle::readOnlyFolder:
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner));
+                break;
+            }
+        };
+
+        block();
+        const bool written = defaults.setData(u"draft"_s, draft);
+        defaults.beginWrites();
+        QVERIFY(defaults.setData(u"queue"_s, "[]"_ba)); // inside a group: the group tells
+        const bool groupWritten = defaults.endWrites();
+        unblock();
+        QVERIFY(!written);
+        QVERIFY(!groupWritten);
+        QCOMPARE(defaults.data(u"draft"_s), draft);
+        // On disk, as a restart would find it: the file as it was before, not a torn one.
+        QCOMPARE(runSecondProcess({QString::fromLatin1(readMode), path, u"kept"_s}), "31"_ba);
+        QCOMPARE(runSecondProcess({QString::fromLatin1(readMode), path, u"draft"_s}), "failed"_ba);
+
+        QVERIFY(defaults.setData(u"later"_s, "2"_ba));
+        UserDefaults reread(path);
+        QCOMPARE(reread.data(u"draft"_s), draft);
+        QCOMPARE(reread.data(u"queue"_s), "[]"_ba);
+        QCOMPARE(reread.data(u"kept"_s), "1"_ba);
+        QCOMPARE(reread.data(u"later"_s), "2"_ba);
+    }
+
+    // The file holds the user's drafts: only its owner may read it.
+    void fileIsPrivateToItsUser()
+    {
+        const mode_t umask = ::umask(022);
+        const auto path = file(u"new/folder/defaults.conf"_s);
+        {
+            UserDefaults defaults(path);
+            QVERIFY(defaults.setData(u"k"_s, "1"_ba));
+        }
+        QCOMPARE(modeOf(path), mode_t(0600));
+
+        // A file that an older version left readable by everyone is tightened on opening,
+        // and stays so when it is replaced.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        UserDefaults reopened(path);
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QVERIFY(reopened.setData(u"k"_s, "2"_ba));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        ::umask(umask);
+    }
+
+    // A value about to be replaced because it cannot be read is copied aside first.
+    void valuesKeptAside()
+    {
+        UserDefaults defaults(file());
+        const auto key = u"drafts.abc"_s;
+        QVERIFY(defaults.keepAside(key)); // nothing stored: nothing to keep
+        QVERIFY(defaults.keysKeptAside(key).isEmpty());
+
+        QVERIFY(defaults.setData(key, "first"_ba));
+        QVERIFY(defaults.keepAside(key));
+        QVERIFY(defaults.keepAside(key)); // the same value is kept once
+        QVERIFY(defaults.setData(key, "second"_ba));
+        QVERIFY(defaults.keepAside(key));
+        QCOMPARE(defaults.keysKeptAside(key),
+                 (QStringList{u"drafts.abc.backup"_s, u"drafts.abc.backup.2"_s}));
+
+        UserDefaults reread(file());
+        QCOMPARE(reread.data(u"drafts.abc.backup"_s), "first"_ba);
+        QCOMPARE(reread.data(u"drafts.abc.backup.2"_s), "second"_ba);
+        QVERIFY(reread.discardKeptAside(key));
+        QVERIFY(UserDefaults(file()).keysKeptAside(key).isEmpty());
+        QCOMPARE(UserDefaults(file()).data(key), "second"_ba);
+    }
+
     void anotherProcessReadsWhatWasWritten()
     {
-        const auto run = [](const QStringList &arguments) {
-            QProcess process;
-            process.start(QCoreApplication::applicationFilePath(), arguments);
-            if (!process.waitForFinished(30'000) || process.exitCode() != 0)
-                return QByteArray("failed");
-            return process.readAllStandardOutput();
-        };
+        const auto run = runSecondProcess;
         // The writer ends without running any destructor, so nothing waits for a clean exit.
         QCOMPARE(run({QString::fromLatin1(writeMode), file(), u"drafts.abc"_s, u"e29c8d"_s}),
                  QByteArray());
         QCOMPARE(UserDefaults(file()).data(u"drafts.abc"_s), "\xe2\x9c\x8d"_ba);
 
         UserDefaults defaults(file());
-        defaults.setData(u"drafts.syncQueue.abc"_s, "[]"_ba);
+        QVERIFY(defaults.setData(u"drafts.syncQueue.abc"_s, "[]"_ba));
         QCOMPARE(run({QString::fromLatin1(readMode), file(), u"drafts.syncQueue.abc"_s}),
                  "5b5d"_ba);
         // The second process kept the first one's key when it wrote.
@@ -213,8 +360,9 @@ int main(int argc, char **argv)
     if (argc == 5 && std::strcmp(argv[1], writeMode) == 0) {
         QCoreApplication app(argc, argv);
         UserDefaults defaults(QString::fromLocal8Bit(argv[2]));
-        defaults.setData(QString::fromLocal8Bit(argv[3]), QByteArray::fromHex(argv[4]));
-        std::_Exit(0);
+        const bool written =
+            defaults.setData(QString::fromLocal8Bit(argv[3]), QByteArray::fromHex(argv[4]));
+        std::_Exit(written ? 0 : 1);
     }
     if (argc == 4 && std::strcmp(argv[1], readMode) == 0) {
         QCoreApplication app(argc, argv);

@@ -1,7 +1,9 @@
 // Kills a program in the middle of a burst of draft changes, again and again, and checks
 // what it left on disk: the settings file reads back, every acknowledged change is there,
 // and the queue still holds every change that the server (which never answers) has not
-// confirmed. Each run starts from what the previous one left.
+// confirmed. Each run starts from what the previous one left; the first starts from damaged
+// records (an unreadable draft, an unreadable queue entry, an upload without a draft), whose
+// readable parts must survive and whose stored bytes must be kept aside, never destroyed.
 
 #include "AppJson.h"
 #include "DraftSnapshot.h"
@@ -18,6 +20,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +74,48 @@ Drafts bodies(const DraftSnapshot &snapshot)
     return drafts;
 }
 
+// What the first run finds: a snapshot of two drafts and one that cannot be read, and a
+// queue with their uploads and a deletion, all waiting for their retry time, behind an upload
+// without a draft and an entry of an unknown operation.
+struct Seed {
+    QByteArray snapshot;
+    QByteArray queue;
+    Drafts drafts;
+    QUuid deleted;
+};
+
+Seed damagedSeed()
+{
+    const auto now = QDateTime::currentDateTimeUtc();
+    const Draft a{QUuid::createUuid(), u"seed-a"_s, now, now};
+    const Draft b{QUuid::createUuid(), u"seed-b"_s, now, now};
+    auto unreadable = a.toJson();
+    unreadable.insert(u"id"_s, u"not-a-uuid"_s);
+    DraftSnapshot snapshot = DraftSnapshot::empty(owner, now);
+    QJsonObject snapshotJson = snapshot.toJson();
+    snapshotJson.insert(u"drafts"_s, QJsonArray{a.toJson(), unreadable, b.toJson()});
+
+    // Waiting for their retry time, so that the first run has nothing else to send.
+    const auto waiting = [&](DraftSyncMutation mutation) {
+        mutation.attemptCount = 1;
+        mutation.lastError = u"The server failed."_s;
+        mutation.nextAttemptAt = now.addDays(1);
+        return mutation.toJson();
+    };
+    const QUuid deleted = QUuid::createUuid();
+    auto withoutDraft = DraftSyncMutation::remove(owner, QUuid::createUuid(), now).toJson();
+    withoutDraft.insert(u"operation"_s, u"upsert"_s);
+    auto unknown = DraftSyncMutation::remove(owner, QUuid::createUuid(), now).toJson();
+    unknown.insert(u"operation"_s, u"archive"_s);
+    const QJsonArray queue{withoutDraft, waiting(DraftSyncMutation::upsert(owner, a, now)), unknown,
+                           waiting(DraftSyncMutation::upsert(owner, b, now)),
+                           waiting(DraftSyncMutation::remove(owner, deleted, now))};
+    return {AppJson::encode(snapshotJson),
+            AppJson::encode(queue),
+            {{a.id, a.body}, {b.id, b.body}},
+            deleted};
+}
+
 QString describe(const Drafts &drafts)
 {
     QStringList items;
@@ -100,10 +146,17 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const QString file = home.filePath(u"Quillet.conf"_s);
+        const Seed damaged = damagedSeed();
+        {
+            UserDefaults defaults(file);
+            QVERIFY(defaults.setData(u"drafts.member-1"_s, damaged.snapshot));
+            QVERIFY(defaults.setData(u"drafts.syncQueue.member-1"_s, damaged.queue));
+        }
         QRandomGenerator random(seed);
-        Drafts onDisk;          // what the previous run left
-        QSet<QUuid> deletedIDs; // every deletion so far; the server confirmed none
+        Drafts onDisk = damaged.drafts;          // what the previous run left
+        QSet<QUuid> deletedIDs{damaged.deleted}; // every deletion so far; none confirmed
         int acknowledged = 0;
+        int unreadyRuns = 0; // waited for, in a row, without saying READY
         QElapsedTimer clock;
         clock.start();
 
@@ -128,12 +181,19 @@ private Q_SLOTS:
                         break;
                     output += child.readAllStandardOutput();
                 }
+                // A stall now and then is the machine; one at every start is the program.
+                unreadyRuns = output.contains("READY\n") ? 0 : unreadyRuns + 1;
+                QVERIFY2(unreadyRuns < 5, qPrintable(runName + u": five starts in a row hung"_s));
             }
             QTest::qWait(int(random.bounded(40)));
             child.kill();
             QVERIFY(child.waitForFinished(10000));
-            QVERIFY2(child.exitStatus() == QProcess::CrashExit,
-                     child.readAllStandardError().constData());
+            // Killed, and by this test: a child that crashed by itself (at start, say) died
+            // of another signal.
+            QVERIFY2(child.exitStatus() == QProcess::CrashExit && child.exitCode() == SIGKILL,
+                     qPrintable(u"%1: died of signal %2: %3"_s.arg(runName)
+                                    .arg(child.exitCode())
+                                    .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
             qDeleteAll(std::exchange(connections, {}));
 
             // What the program said it did.
@@ -204,6 +264,15 @@ private Q_SLOTS:
         }
         qInfo("%d runs, %d acknowledged operations, %lld ms", runs, acknowledged, clock.elapsed());
         QVERIFY(acknowledged > 0);
+
+        // The damaged records were replaced, but kept aside first, each exactly once.
+        UserDefaults defaults(file);
+        QCOMPARE(defaults.keysKeptAside(u"drafts.member-1"_s),
+                 QStringList{u"drafts.member-1.backup"_s});
+        QCOMPARE(defaults.data(u"drafts.member-1.backup"_s), damaged.snapshot);
+        QCOMPARE(defaults.keysKeptAside(u"drafts.syncQueue.member-1"_s),
+                 QStringList{u"drafts.syncQueue.member-1.backup"_s});
+        QCOMPARE(defaults.data(u"drafts.syncQueue.member-1.backup"_s), damaged.queue);
     }
 };
 

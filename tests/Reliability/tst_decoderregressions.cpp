@@ -16,6 +16,7 @@
 #include "TodayConsistencyResponse.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <functional>
@@ -38,12 +39,16 @@ const QMap<QString, std::function<bool(const QByteArray &)>> decoders{
              (void)DraftSnapshot::fromJson(JsonReader(*object));
          if (const auto array = AppJson::decodeArray(bytes))
              (void)DraftSnapshot::draftsFromJson(*array);
-         return true;
+         const auto read = DraftSnapshot::read(QJsonDocument::fromJson(bytes), std::nullopt,
+                                               QDateTime::currentDateTimeUtc(), 15);
+         return read.snapshot.drafts.size() <= 15;
      }},
     {u"syncqueue"_s,
      [](const QByteArray &bytes) {
-         if (const auto array = AppJson::decodeArray(bytes))
+         if (const auto array = AppJson::decodeArray(bytes)) {
              (void)DraftSyncMutation::queueFromJson(*array);
+             (void)DraftSyncMutation::readQueue(*array);
+         }
          return true;
      }},
     {u"linkedintoken"_s,

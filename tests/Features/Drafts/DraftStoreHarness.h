@@ -5,6 +5,7 @@
 
 #include "DraftFixtures.h"
 #include "DraftRepository.h"
+#include "DraftStorageError.h"
 #include "DraftStore.h"
 #include "LinkedInToken.h"
 #include "ScriptedDraftSyncing.h"
@@ -16,16 +17,20 @@
 #include <memory>
 
 // Keeps records in maps, like the real repository keeps them in the user-defaults store.
+// With `failWrites` set, every write reports a failure and, like the settings file, keeps
+// the change in memory.
 class MemoryDraftRepository final : public DraftRepository {
 public:
     [[nodiscard]] DraftSnapshot loadSnapshot(const std::optional<QString> &ownerID) const override
     {
         return snapshots.value(key(ownerID), DraftSnapshot::empty(ownerID, Fixtures::at(0)));
     }
-    void saveSnapshot(const DraftSnapshot &snapshot, const std::optional<QString> &ownerID) override
+    Result<void> saveSnapshot(const DraftSnapshot &snapshot,
+                              const std::optional<QString> &ownerID) override
     {
         ++snapshotWrites;
         snapshots.insert(key(ownerID), snapshot);
+        return written();
     }
     void deleteDrafts(const std::optional<QString> &ownerID) override
     {
@@ -35,10 +40,11 @@ public:
     {
         return queues.value(ownerID);
     }
-    void saveSyncMutations(const QList<DraftSyncMutation> &mutations,
-                           const QString &ownerID) override
+    Result<void> saveSyncMutations(const QList<DraftSyncMutation> &mutations,
+                                   const QString &ownerID) override
     {
         queues.insert(ownerID, mutations);
+        return written();
     }
     void deleteSyncMutations(const QString &ownerID) override { queues.remove(ownerID); }
 
@@ -47,9 +53,17 @@ public:
         return ownerID.value_or(QStringLiteral("signed-out"));
     }
 
+    [[nodiscard]] Result<void> written() const
+    {
+        if (failWrites)
+            return fail(Error::service(DraftStorageError::writeFailed, QStringLiteral("full")));
+        return {};
+    }
+
     QHash<QString, DraftSnapshot> snapshots;
     QHash<QString, QList<DraftSyncMutation>> queues;
     int snapshotWrites = 0;
+    bool failWrites = false;
 };
 
 using TrackedEvent = QPair<AppTelemetryEvent, QMap<QString, QString>>;

@@ -78,6 +78,35 @@ private Q_SLOTS:
         QCOMPARE(result.drafts.at(0), list.at(0));
     }
 
+    // A new version is always stamped after the one it replaces: with a clock elsewhere ahead
+    // (a draft stamped in this machine's future), "now" would make the edit the older copy,
+    // which the server keeps out in favour of the version the user just changed.
+    void stampAfter_data()
+    {
+        QTest::addColumn<QDateTime>("previous");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("stamp");
+
+        QTest::newRow("the usual case: now") << at(5) << at(10) << at(10);
+        QTest::newRow("a version stamped an hour ahead") << at(3600) << at(10) << at(3601);
+        QTest::newRow("within the same second") << at(10) << at(10).addMSecs(300) << at(11);
+        QTest::newRow("a fraction of a second counts as the whole one")
+            << at(10).addMSecs(900) << at(10).addMSecs(100) << at(11);
+        const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("never past what can be stored") << latest << at(10) << latest;
+    }
+    void stampAfter()
+    {
+        QFETCH(QDateTime, previous);
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, stamp);
+        QCOMPARE(DraftPolicy::stampAfter(previous, now), stamp);
+
+        // Saving a changed text stamps the draft so.
+        const QList<Draft> list{{uuid(1), u"before"_s, at(0), previous}};
+        QCOMPARE(DraftPolicy::save(list, uuid(1), u"after"_s, now).changedDraft->updatedAt, stamp);
+    }
+
     void savingWithAStaleIdCreatesANewDraftOnTop()
     {
         const auto list = drafts(2);

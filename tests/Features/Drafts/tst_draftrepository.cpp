@@ -1,4 +1,5 @@
 #include "DraftFixtures.h"
+#include "DraftStorageError.h"
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
 
@@ -64,10 +65,10 @@ private Q_SLOTS:
     {
         auto snapshot = DraftSnapshot::empty(u"abc"_s, at(0));
         snapshot.drafts = {draft(1, 10)};
-        repository().saveSnapshot(snapshot, u"abc"_s);
-        repository().saveSnapshot(DraftSnapshot::empty(std::nullopt, at(0)), std::nullopt);
-        repository().saveSyncMutations({DraftSyncMutation::remove(u"abc"_s, uuid(1), at(0))},
-                                       u"abc"_s);
+        QVERIFY(repository().saveSnapshot(snapshot, u"abc"_s));
+        QVERIFY(repository().saveSnapshot(DraftSnapshot::empty(std::nullopt, at(0)), std::nullopt));
+        QVERIFY(repository().saveSyncMutations(
+            {DraftSyncMutation::remove(u"abc"_s, uuid(1), at(0))}, u"abc"_s));
 
         QVERIFY(defaults().contains(u"quillet.drafts.abc"_s));
         QVERIFY(defaults().contains(u"quillet.drafts.signed-out"_s));
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QFETCH(Owner, owner);
         QFETCH(QJsonObject, stored);
 
-        repository().saveSnapshot(snapshot, owner);
+        QVERIFY(repository().saveSnapshot(snapshot, owner));
         const QString key = baseKey + u'.' + owner.value_or(u"signed-out"_s);
         const auto bytes = defaults().data(key);
         QVERIFY(bytes);
@@ -129,53 +130,119 @@ private Q_SLOTS:
         QCOMPARE(UserDefaultsDraftRepository(baseKey, reopened).loadSnapshot(owner), snapshot);
     }
 
-    void loadFallbacks_data()
+    // One draft that cannot be read costs only itself; what could not be read is kept aside
+    // under a backup key before the next save replaces it, and goes with the account.
+    void damagedSnapshotKeepsEveryReadableDraft_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("stored");
-        QTest::addColumn<QList<Draft>>("drafts"); // of the fallback snapshot
+        QTest::addColumn<QList<Draft>>("drafts"); // what loads
+        QTest::addColumn<bool>("keptAside");      // before the next save
 
-        QTest::newRow("nothing stored") << std::optional<QByteArray>() << QList<Draft>{};
+        const auto d1 = draft(1, 10), d2 = draft(2, 5);
+        // The current form holding d1, `broken` and d2.
+        const auto around = [&](const QJsonValue &broken) {
+            auto snapshot = storedSnapshot(1);
+            snapshot.insert(u"drafts"_s, QJsonArray{d1.toJson(), broken, d2.toJson()});
+            return std::optional(json(snapshot));
+        };
+        const auto withMember = [&](const QString &key, const QJsonValue &value) {
+            auto object = d1.toJson();
+            object.insert(u"id"_s, AppJson::encodeUuid(uuid(3)));
+            object.insert(key, value);
+            return object;
+        };
+        QTest::newRow("nothing stored") << std::optional<QByteArray>() << QList<Draft>{} << false;
         QTest::newRow("legacy array")
-            << std::optional(json(QJsonArray{draft(1, 10).toJson(), draft(2, 5).toJson()}))
-            << QList<Draft>{draft(1, 10), draft(2, 5)};
-        QTest::newRow("empty legacy array") << std::optional(json(QJsonArray{})) << QList<Draft>{};
-        QTest::newRow("schema version 2")
-            << std::optional(json(storedSnapshot(2))) << QList<Draft>{};
+            << std::optional(json(QJsonArray{d1.toJson(), d2.toJson()})) << QList{d1, d2} << false;
+        QTest::newRow("empty legacy array")
+            << std::optional(json(QJsonArray{})) << QList<Draft>{} << false;
+        QTest::newRow("a draft with a non-UUID id")
+            << around(withMember(u"id"_s, u"draft-3"_s)) << QList{d1, d2} << true;
+        QTest::newRow("a draft with a null body")
+            << around(withMember(u"body"_s, QJsonValue::Null)) << QList{d1, d2} << true;
+        QTest::newRow("a draft with a truncated date")
+            << around(withMember(u"updatedAt"_s, u"2027-01-15T08:0"_s)) << QList{d1, d2} << true;
+        QTest::newRow("a draft dated past year 9999")
+            << around(withMember(u"updatedAt"_s, u"9999-12-31T23:59:59-01:00"_s)) << QList{d1, d2}
+            << true;
+        QTest::newRow("a draft that is no object") << around(u"oops"_s) << QList{d1, d2} << true;
+        QTest::newRow("a repeated id") << around(d1.toJson()) << QList{d1, d2} << true;
+        // The INI reader hands back a raw (unescaped) "é" of a hand-edited file as one byte,
+        // which is not UTF-8: that draft reads with its letter, the others as they are.
+        QTest::newRow("raw non-ASCII in a body")
+            << std::optional(
+                   json(QJsonArray{d1.toJson(), d2.toJson()}).replace("body 1", "caf\xe9 1"))
+            << QList{Draft{d1.id, u"caf\u00e9 1"_s, d1.createdAt, d1.updatedAt}, d2} << true;
         QTest::newRow("snapshot missing loadedAt") << std::optional(json([] {
             auto o = storedSnapshot(1);
             o.remove(u"loadedAt"_s);
             return o;
-        }())) << QList<Draft>{};
+        }())) << QList{d1} << true;
         QTest::newRow("legacy array with one bad draft")
-            << std::optional(json(QJsonArray{draft(1, 10).toJson(), QJsonObject{{u"id"_s, 1}}}))
-            << QList<Draft>{};
-        QTest::newRow("not JSON") << std::optional("\x89PNG garbage"_ba) << QList<Draft>{};
-        QTest::newRow("empty bytes") << std::optional(QByteArray("")) << QList<Draft>{};
-        QTest::newRow("JSON number") << std::optional("42"_ba) << QList<Draft>{};
+            << std::optional(json(QJsonArray{d1.toJson(), QJsonObject{{u"id"_s, 1}}})) << QList{d1}
+            << true;
+        QTest::newRow("not JSON") << std::optional("\x89PNG garbage"_ba) << QList<Draft>{} << true;
+        QTest::newRow("truncated JSON")
+            << std::optional(json(QJsonArray{d1.toJson(), d2.toJson()}).chopped(20))
+            << QList<Draft>{} << true;
+        QTest::newRow("JSON number") << std::optional("42"_ba) << QList<Draft>{} << true;
+        // More than the list holds (written by something else): the first 15 in stored
+        // order, as the list shows them; the rest would go with the next save anyway.
+        QJsonArray many;
+        QList<Draft> first15;
+        for (int n = 1; n <= 40; ++n) {
+            many.append(draft(n, 1000 - n).toJson());
+            if (n <= 15)
+                first15.append(draft(n, 1000 - n));
+        }
+        QTest::newRow("40 drafts") << std::optional(json(many)) << first15 << false;
     }
-    void loadFallbacks()
+    void damagedSnapshotKeepsEveryReadableDraft()
     {
         QFETCH(std::optional<QByteArray>, stored);
         QFETCH(QList<Draft>, drafts);
+        QFETCH(bool, keptAside);
         const auto key = u"quillet.drafts.abc"_s;
         if (stored)
-            defaults().setData(key, *stored);
+            QVERIFY(defaults().setData(key, *stored));
 
-        const DraftSnapshot expected{drafts, u"abc"_s, clockTime, std::nullopt, 1};
-        QCOMPARE(repository().loadSnapshot(u"abc"_s), expected);
+        QCOMPARE(repository().loadSnapshot(u"abc"_s).drafts, drafts);
         // Loading never rewrites what is stored.
         QCOMPARE(defaults().data(key), stored);
 
-        // The next save replaces it with a readable version-1 snapshot.
-        auto saved = expected;
-        saved.drafts.append(draft(9, 99));
-        repository().saveSnapshot(saved, u"abc"_s);
+        const DraftSnapshot saved{{draft(9, 99)}, u"abc"_s, at(1), std::nullopt, 1};
+        QVERIFY(repository().saveSnapshot(saved, u"abc"_s));
         QCOMPARE(repository().loadSnapshot(u"abc"_s), saved);
+        QCOMPARE(defaults().data(key + u".backup"_s),
+                 keptAside ? stored : std::optional<QByteArray>());
+        // Kept aside once: a later save has nothing unread to keep.
+        QVERIFY(repository().saveSnapshot(saved, u"abc"_s));
+        QCOMPARE(defaults().keysKeptAside(key).size(), keptAside ? 1 : 0);
+
+        // Deleting the account's drafts deletes what was kept aside with them.
+        repository().deleteDrafts(u"abc"_s);
+        QVERIFY(!defaults().contains(key));
+        QVERIFY(defaults().keysKeptAside(key).isEmpty());
+    }
+
+    // A newer version's snapshot is shown as far as it is understood, and never replaced.
+    void newerSnapshotIsNeverReplaced()
+    {
+        const auto key = u"quillet.drafts.abc"_s;
+        const auto stored = json(storedSnapshot(2));
+        QVERIFY(defaults().setData(key, stored));
+        QCOMPARE(repository().loadSnapshot(u"abc"_s).drafts, QList{draft(1, 10)});
+
+        const auto saved =
+            repository().saveSnapshot({{draft(9, 99)}, u"abc"_s, at(1), std::nullopt, 1}, u"abc"_s);
+        QVERIFY(!saved);
+        QVERIFY(saved.error().is(DraftStorageError::newerVersion));
+        QCOMPARE(defaults().data(key), stored);
     }
 
     void olderSchemaVersionLoadsAsStored()
     {
-        defaults().setData(u"quillet.drafts.signed-out"_s, json(storedSnapshot(0)));
+        QVERIFY(defaults().setData(u"quillet.drafts.signed-out"_s, json(storedSnapshot(0))));
         QCOMPARE(repository().loadSnapshot(std::nullopt),
                  (DraftSnapshot{{draft(1, 10)},
                                 u"abc"_s,
@@ -194,34 +261,64 @@ private Q_SLOTS:
         failed.lastError = u"Draft not found"_s;
         failed.nextAttemptAt = DraftSyncMutation::parkedMarker();
         const Queue queue{failed, DraftSyncMutation::remove(u"abc"_s, uuid(2), at(40), uuid(12))};
-        repository().saveSyncMutations(queue, u"abc"_s);
+        QVERIFY(repository().saveSyncMutations(queue, u"abc"_s));
         QCOMPARE(repository().loadSyncMutations(u"abc"_s), queue);
         QCOMPARE(repository().loadSyncMutations(u"xyz"_s), Queue{});
 
-        repository().saveSyncMutations({}, u"abc"_s);
+        QVERIFY(repository().saveSyncMutations({}, u"abc"_s));
         QCOMPARE(defaults().data(key), "[]"_ba);
         repository().deleteSyncMutations(u"abc"_s);
         QCOMPARE(defaults().data(key), std::nullopt);
     }
 
-    void unreadableQueueLoadsEmpty_data()
+    // An entry that cannot be read costs only itself: the pending deletion beside it stays,
+    // and the stored bytes are kept aside before the next save replaces them.
+    void damagedQueueKeepsEveryReadableEntry_data()
     {
         QTest::addColumn<QByteArray>("stored");
-        auto good = DraftSyncMutation::remove(u"abc"_s, uuid(2), at(40), uuid(12)).toJson();
-        auto bad = good;
-        bad.insert(u"operation"_s, u"archive"_s);
-        QTest::newRow("one element with an unknown operation") << json(QJsonArray{good, bad});
-        QTest::newRow("an element that is no object") << json(QJsonArray{good, 3});
-        QTest::newRow("an object, not an array") << json(good);
-        QTest::newRow("not JSON") << "[{"_ba;
+        QTest::addColumn<Queue>("queue"); // what loads
+        QTest::addColumn<bool>("keptAside");
+
+        const auto deletion = DraftSyncMutation::remove(u"abc"_s, uuid(2), at(40), uuid(12));
+        auto unknown = DraftSyncMutation::upsert(u"abc"_s, draft(1, 10), at(30), uuid(11)).toJson();
+        unknown.insert(u"operation"_s, u"archive"_s);
+        auto withoutDraft = deletion.toJson();
+        withoutDraft.insert(u"operation"_s, u"upsert"_s);
+        auto upsertWithoutDraft = deletion;
+        upsertWithoutDraft.operation = DraftSyncOperation::upsert;
+
+        QTest::newRow("an unknown operation before a pending deletion")
+            << json(QJsonArray{unknown, deletion.toJson()}) << Queue{deletion} << true;
+        QTest::newRow("an element that is no object")
+            << json(QJsonArray{deletion.toJson(), 3}) << Queue{deletion} << true;
+        QTest::newRow("an entry missing its id") << json([&] {
+            auto entry = deletion.toJson();
+            entry.remove(u"id"_s);
+            return QJsonArray{entry, deletion.toJson()};
+        }()) << Queue{deletion} << true;
+        // Readable: the draft of an upsert is optional in the stored form.
+        QTest::newRow("an upsert without a draft")
+            << json(QJsonArray{withoutDraft}) << Queue{upsertWithoutDraft} << false;
+        QTest::newRow("an object, not an array") << json(deletion.toJson()) << Queue{} << true;
+        QTest::newRow("not JSON") << "[{"_ba << Queue{} << true;
     }
-    void unreadableQueueLoadsEmpty()
+    void damagedQueueKeepsEveryReadableEntry()
     {
         QFETCH(QByteArray, stored);
+        QFETCH(Queue, queue);
+        QFETCH(bool, keptAside);
         const auto key = u"quillet.drafts.syncQueue.abc"_s;
-        defaults().setData(key, stored);
-        QCOMPARE(repository().loadSyncMutations(u"abc"_s), Queue{});
+        QVERIFY(defaults().setData(key, stored));
+        QCOMPARE(repository().loadSyncMutations(u"abc"_s), queue);
         QCOMPARE(defaults().data(key), stored);
+
+        QVERIFY(repository().saveSyncMutations(queue, u"abc"_s));
+        QCOMPARE(repository().loadSyncMutations(u"abc"_s), queue);
+        QCOMPARE(defaults().data(key + u".backup"_s),
+                 keptAside ? std::optional(stored) : std::nullopt);
+        repository().deleteSyncMutations(u"abc"_s);
+        QVERIFY(!defaults().contains(key));
+        QVERIFY(defaults().keysKeptAside(key).isEmpty());
     }
 
     void unencodableRecordsAreNotWritten()
@@ -230,16 +327,18 @@ private Q_SLOTS:
         const QDateTime farFuture(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
         auto snapshot = DraftSnapshot::empty(u"abc"_s, at(0));
         snapshot.drafts = {draft(1, 10)};
-        repository().saveSnapshot(snapshot, u"abc"_s);
+        QVERIFY(repository().saveSnapshot(snapshot, u"abc"_s));
         auto broken = snapshot;
         broken.drafts.append({uuid(2), u"x"_s, at(0), farFuture});
-        repository().saveSnapshot(broken, u"abc"_s);
+        const auto snapshotSaved = repository().saveSnapshot(broken, u"abc"_s);
+        QVERIFY(!snapshotSaved && snapshotSaved.error().is(DraftStorageError::unencodable));
         QCOMPARE(repository().loadSnapshot(u"abc"_s), snapshot);
 
         const Queue queue{DraftSyncMutation::remove(u"abc"_s, uuid(2), at(40), uuid(12))};
-        repository().saveSyncMutations(queue, u"abc"_s);
-        repository().saveSyncMutations(
+        QVERIFY(repository().saveSyncMutations(queue, u"abc"_s));
+        const auto queueSaved = repository().saveSyncMutations(
             {DraftSyncMutation::remove(u"abc"_s, uuid(3), farFuture, uuid(13))}, u"abc"_s);
+        QVERIFY(!queueSaved && queueSaved.error().is(DraftStorageError::unencodable));
         QCOMPARE(repository().loadSyncMutations(u"abc"_s), queue);
     }
 };

@@ -1,9 +1,14 @@
 // The draft store's local operations: the editor, saving, deleting, sessions and account
-// deletion, without a server (the scripted service is never answered here).
+// deletion. The scripted service answers only the fetch of a sign-in and, where a test needs
+// it, an upload.
 
 #include "DraftStoreHarness.h"
+#include "UserDefaults.h"
+#include "UserDefaultsDraftRepository.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -266,6 +271,109 @@ private Q_SLOTS:
         QVERIFY(!h.repository.queues.contains(u"abc"_s));
         QVERIFY(!h.repository.snapshots.contains(u"abc"_s));
         QVERIFY(!h.store->isDrainingSyncQueue());
+    }
+
+    // A save whose write fails is never reported as saved: the editor keeps the text, the
+    // queue keeps its entry for the server, and nothing counts it as a saved draft.
+    void failedWriteIsReported_data()
+    {
+        QTest::addColumn<bool>("clearAfterwards"); // the clear-text button, else "Save draft"
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("save, signed out") << false << false;
+        QTest::newRow("save, signed in") << false << true;
+        QTest::newRow("save and clear, signed out") << true << false;
+        QTest::newRow("save and clear, signed in") << true << true;
+    }
+    void failedWriteIsReported()
+    {
+        QFETCH(bool, clearAfterwards);
+        QFETCH(bool, signedIn);
+        DraftStoreHarness h;
+        if (signedIn) {
+            h.store->setSession(DraftStoreHarness::token(u"abc"_s, u"t1"_s));
+            h.service.succeedList({});
+        }
+        h.save(u"first"_s); // open, so that clearing saves it first
+        h.repository.failWrites = true;
+
+        h.store->setEditorText(u"words that must not be lost"_s);
+        if (clearAfterwards)
+            h.store->saveOpenedDraftAndClearEditor();
+        else
+            h.store->saveCurrentDraft();
+
+        QCOMPARE(h.store->statusMessage(), u"Draft could not be saved on this computer."_s);
+        QCOMPARE(h.store->editorText(), u"words that must not be lost"_s);
+        QVERIFY(h.store->isEditingDraft());
+        QCOMPARE(h.tracked(AppTelemetryEvent::draftSaved).size(), 1); // the first save only
+        if (signedIn) {
+            const auto queue = h.queue(u"abc"_s);
+            QCOMPARE(queue.size(), 1);
+            QCOMPARE(queue.at(0).draft->body, u"words that must not be lost"_s);
+        }
+
+        // The same text saved again is not "saved" while the disk still refuses it...
+        h.store->saveCurrentDraft();
+        QCOMPARE(h.store->statusMessage(), u"Draft could not be saved on this computer."_s);
+        // ...and is written again once the disk takes writes.
+        h.repository.failWrites = false;
+        const int writes = h.repository.snapshotWrites;
+        h.store->saveCurrentDraft();
+        QCOMPARE(h.store->statusMessage(), u"Draft saved"_s);
+        QCOMPARE(h.repository.snapshotWrites, writes + 1);
+        h.store->saveCurrentDraft(); // now nothing waits: nothing is written
+        QCOMPARE(h.repository.snapshotWrites, writes + 1);
+    }
+
+    // Through the real settings file: a save the disk refused is written by the next save of
+    // the same text, even when the sync run in between could not write either.
+    void refusedSaveIsWrittenBySavingAgain()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath(u"config"_s);
+        const QString file = folder + u"/Quillet.conf"_s;
+        UserDefaults defaults(file);
+        UserDefaultsDraftRepository repository(u"drafts"_s, defaults);
+        ScriptedDraftSyncing service;
+        DraftStore store(repository, &service, {});
+        store.setSession(DraftStoreHarness::token(u"abc"_s, u"t1"_s));
+        service.succeedList({});
+        store.setEditorText(u"first"_s);
+        store.saveCurrentDraft();
+        QCOMPARE(store.statusMessage(), u"Draft saved"_s);
+        service.succeed();
+
+        // A file where the folder should be.
+        QVERIFY(QDir().rename(folder, folder + u".away"_s));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        store.setEditorText(u"refused at first"_s);
+        store.saveCurrentDraft();
+        QCOMPARE(store.statusMessage(), u"Draft could not be saved on this computer."_s);
+        service.succeed(); // the run ends, and cannot write either
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + u".away"_s, folder));
+        store.saveCurrentDraft();
+        QCOMPARE(store.statusMessage(), u"Draft saved"_s);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("refused at first"));
+    }
+
+    // A stored list longer than the limit (written by something else) shows its first 15.
+    void loadCutsTheListToTheLimit()
+    {
+        DraftStoreHarness h;
+        QList<Draft> stored;
+        for (int n = 1; n <= 40; ++n)
+            stored.append(draft(n, 1000 - n));
+        h.repository.snapshots.insert(u"signed-out"_s,
+                                      {stored, std::nullopt, at(0), std::nullopt, 1});
+        h.makeStore();
+        QCOMPARE(h.store->drafts(), stored.first(15));
     }
 
     void signedInWithoutServiceKeepsChangesQueued()

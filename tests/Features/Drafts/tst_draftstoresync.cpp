@@ -47,9 +47,8 @@ private Q_SLOTS:
         QCOMPARE(call.accessToken, u"t1"_s);
         QCOMPARE(call.draft->body, u"hello"_s);
 
-        // The server's copy is newer: it replaces the local one.
+        // The server stamped the same text later: its copy replaces the local one.
         Draft serverCopy = *call.draft;
-        serverCopy.body = u"hello from the server"_s;
         serverCopy.updatedAt = h.now.addSecs(5);
         h.now = h.now.addSecs(10);
         h.service.succeed(0, serverCopy);
@@ -66,6 +65,167 @@ private Q_SLOTS:
         QCOMPARE(h.store->syncStatus(), DraftSyncStatus::synced);
         QVERIFY(!h.store->isDrainingSyncQueue());
         QCOMPARE(h.service.pendingCount(), 0); // no fetch after a local change
+    }
+
+    // When the server answers a save with another version (another machine's edit, stamped
+    // ahead by its clock or made while this save was on its way), the user's text stays the
+    // draft's and is sent again stamped later; the other version becomes a draft of its own.
+    void serversOtherVersionNeverReplacesASave_data()
+    {
+        QTest::addColumn<QString>("serverBody");
+        QTest::addColumn<qint64>("serverAhead"); // of the save, in seconds
+        QTest::addColumn<bool>("bothKept");
+
+        QTest::newRow("another machine's clock runs an hour ahead")
+            << u"written on the laptop"_s << qint64(3600) << true;
+        QTest::newRow("edited elsewhere while the save was on its way")
+            << u"edited elsewhere"_s << qint64(1) << true;
+        QTest::newRow("an older version the server kept")
+            << u"an older version"_s << qint64(-60) << true;
+        QTest::newRow("the same text, stamped by the server") << u"hello"_s << qint64(5) << false;
+    }
+    void serversOtherVersionNeverReplacesASave()
+    {
+        QFETCH(QString, serverBody);
+        QFETCH(qint64, serverAhead);
+        QFETCH(bool, bothKept);
+        DraftStoreHarness h;
+        signIn(h);
+        h.save(u"hello"_s);
+        const Draft saved = h.store->drafts().at(0);
+        const Draft serverCopy{saved.id, serverBody, at(-100),
+                               saved.updatedAt.addSecs(serverAhead)};
+        h.now = h.now.addSecs(2); // the answer comes a moment later
+        h.service.succeed(0, serverCopy);
+
+        if (!bothKept) {
+            QCOMPARE(h.store->drafts(), QList{serverCopy});
+            QCOMPARE(h.store->statusMessage(), u"Draft saved"_s);
+            QCOMPARE(h.store->syncStatus(), DraftSyncStatus::synced);
+            return;
+        }
+        // The user's text is still the draft's and the editor's, stamped to win on the server.
+        QCOMPARE(h.store->editorText(), u"hello"_s);
+        QCOMPARE(h.store->editingDraftID(), std::optional(saved.id));
+        QCOMPARE(h.store->statusMessage(), u"Draft changed elsewhere too; both versions kept."_s);
+        const auto stamp = std::max(h.now, serverCopy.updatedAt.addSecs(1));
+        QCOMPARE(h.store->drafts().size(), 2);
+        const Draft mine = h.store->drafts().at(0);
+        const Draft other = h.store->drafts().at(1);
+        QCOMPARE(mine, (Draft{saved.id, u"hello"_s, saved.createdAt, stamp}));
+        QVERIFY(other.id != saved.id);
+        QCOMPARE(other.body, serverBody);
+        QCOMPARE(other.createdAt, serverCopy.createdAt);
+        QCOMPARE(other.updatedAt, serverCopy.updatedAt);
+        QCOMPARE(h.repository.loadSnapshot(owner).drafts, h.store->drafts());
+
+        // Both go to the server, the user's text first.
+        QCOMPARE(h.service.pending().at(0).draft, std::optional(mine));
+        h.service.succeed();
+        QCOMPARE(h.service.pending().at(0).draft, std::optional(other));
+        h.service.succeed();
+        QVERIFY(h.queue(owner).isEmpty());
+        QCOMPARE(h.store->syncStatus(), DraftSyncStatus::synced);
+        QCOMPARE(h.store->drafts(), (QList{mine, other}));
+    }
+
+    // An answer that names another draft does not overwrite that draft.
+    void answerAboutAnotherDraftChangesNothingElse()
+    {
+        DraftStoreHarness h;
+        signIn(h);
+        h.save(u"first"_s);
+        h.service.succeed();
+        const Draft first = h.store->drafts().at(0);
+        h.store->startNewPost();
+        h.save(u"second"_s);
+        const Draft second = h.store->drafts().at(0);
+
+        h.service.succeed(0, Draft{first.id, u"hijacked"_s, at(0), h.now.addSecs(3600)});
+        QCOMPARE(h.store->drafts(), (QList{second, first}));
+        QCOMPARE(h.repository.loadSnapshot(owner).drafts, h.store->drafts());
+        QVERIFY(h.queue(owner).isEmpty());
+        QCOMPARE(h.store->syncStatus(), DraftSyncStatus::synced);
+    }
+
+    // A server that keeps its version however late the user's text is stamped is not asked
+    // again and again: after a few rounds the entry waits like a failed one, the user's text
+    // stays, and the other version is kept once.
+    void serverThatKeepsItsVersionIsNotAskedForever()
+    {
+        DraftStoreHarness h;
+        signIn(h);
+        h.save(u"mine"_s);
+        const QUuid id = h.store->drafts().at(0).id;
+        int rounds = 0;
+        for (int answered = 0; h.service.pendingCount() > 0 && answered < 50; ++answered) {
+            const auto call = h.service.pending().at(0);
+            if (call.draftID != id) {
+                h.service.succeed();
+                continue;
+            }
+            ++rounds;
+            h.service.succeed(0, Draft{id, u"theirs"_s, at(0), call.draft->updatedAt.addSecs(60)});
+        }
+        QCOMPARE(rounds, DraftSyncPolicy::maxFailedAttempts);
+        QCOMPARE(h.service.pendingCount(), 0);
+        const auto queue = h.queue(owner);
+        QCOMPARE(queue.size(), 1);
+        QVERIFY(DraftSyncPolicy::isParked(queue.at(0)));
+        QCOMPARE(queue.at(0).lastError,
+                 std::optional(u"The server kept another version of this draft."_s));
+        QCOMPARE(h.store->syncStatus(), DraftSyncStatus::failed);
+        QStringList bodies;
+        for (const auto &draft : h.store->drafts())
+            bodies.append(draft.body);
+        QCOMPARE(bodies, (QStringList{u"mine"_s, u"theirs"_s}));
+    }
+
+    // Keeping the other version makes the list longer than the limit rather than dropping a
+    // draft that exists only here.
+    void keptVersionDoesNotPushOutUnsentDrafts()
+    {
+        DraftStoreHarness h;
+        signIn(h);
+        QStringList saved;
+        for (int n = 0; n < DraftStore::maxDrafts; ++n) {
+            h.store->startNewPost();
+            saved.append(u"draft %1"_s.arg(n));
+            h.save(saved.last());
+        }
+        // The first save's upload is in flight, the other 14 wait behind it.
+        const auto call = h.service.pending().at(0);
+        h.service.succeed(0, Draft{call.draftID, u"theirs"_s, at(0), h.now.addSecs(3600)});
+
+        QStringList bodies;
+        for (const auto &draft : h.store->drafts())
+            bodies.append(draft.body);
+        QCOMPARE(bodies.size(), DraftStore::maxDrafts + 1);
+        for (const auto &body : std::as_const(saved))
+            QVERIFY2(bodies.contains(body), qPrintable(body));
+        QVERIFY(bodies.contains(u"theirs"_s));
+    }
+
+    // An upload entry without a draft has nothing to send: it is done, and the entries behind
+    // it go out. (It once made each run start the next without waiting, until the stack ran
+    // out, at every start.)
+    void uploadWithoutDraftIsDropped()
+    {
+        DraftStoreHarness h;
+        auto empty = DraftSyncMutation::remove(owner, uuid(5), at(0), uuid(15));
+        empty.operation = DraftSyncOperation::upsert;
+        const auto deletion = DraftSyncMutation::remove(owner, uuid(6), at(0), uuid(16));
+        h.repository.queues.insert(owner, {empty, deletion});
+
+        h.store->setSession(DraftStoreHarness::token(owner, u"t1"_s));
+        QCOMPARE(h.service.pendingCount(), 1);
+        QCOMPARE(h.service.pending().at(0).kind, Kind::remove);
+        QCOMPARE(h.service.pending().at(0).draftID, uuid(6));
+        h.service.succeed();
+
+        QVERIFY(h.queue(owner).isEmpty());
+        QCOMPARE(h.store->syncStatus(), DraftSyncStatus::synced);
+        QCOMPARE(h.service.pending().at(0).kind, Kind::list); // the fetch after the switch
     }
 
     void savesDuringRequestAreSentAfterIt()

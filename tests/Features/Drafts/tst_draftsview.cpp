@@ -40,7 +40,7 @@ struct Harness {
     explicit Harness(const QList<Draft> &drafts = {})
     {
         UserDefaultsDraftRepository seed(key, defaults);
-        seed.saveSnapshot({drafts, std::nullopt, at(0), std::nullopt}, std::nullopt);
+        QVERIFY(seed.saveSnapshot({drafts, std::nullopt, at(0), std::nullopt}, std::nullopt));
         store = std::make_unique<DraftStore>(
             repository, &sync, AppTelemetry::Function{}, [] { return at(100); },
             [] { return 0.0; });

@@ -284,6 +284,79 @@ private Q_SLOTS:
         QFETCH(Drafts, expected);
         QCOMPARE(DraftSyncPolicy::merge(local, remote, maxDrafts), expected);
     }
+
+    void mergeSparesQueuedDrafts_data()
+    {
+        QTest::addColumn<Drafts>("local");
+        QTest::addColumn<Drafts>("remote");
+        QTest::addColumn<int>("maxDrafts");
+        QTest::addColumn<QList<int>>("pinned"); // drafts whose upload is queued, by number
+        QTest::addColumn<Drafts>("expected");
+
+        // Fifteen server drafts dated far ahead do not push out the drafts that exist only
+        // here: the oldest of the others make room.
+        Drafts unsent{draft(1, 10), draft(2, 20), draft(3, 30)}, farAhead, kept;
+        for (int i = 0; i < 15; ++i)
+            farAhead.append(draft(100 + i, 9'000'000'000 - i));
+        kept = farAhead.first(12) + Drafts{draft(3, 30), draft(2, 20), draft(1, 10)};
+        QTest::newRow("queued local drafts are never cut")
+            << unsent << farAhead << 15 << QList<int>{1, 2, 3} << kept;
+        QTest::newRow("only the queued ones are spared")
+            << unsent << farAhead << 15 << QList<int>{2}
+            << farAhead.first(14) + Drafts{draft(2, 20)};
+        QTest::newRow("more queued drafts than the limit are all kept")
+            << unsent << Drafts{draft(4, 40)} << 2 << QList<int>{1, 2, 3}
+            << Drafts{draft(3, 30), draft(2, 20), draft(1, 10)};
+        QTest::newRow("nothing to cut") << unsent << Drafts{} << 15 << QList<int>{1}
+                                        << Drafts{draft(3, 30), draft(2, 20), draft(1, 10)};
+    }
+    void mergeSparesQueuedDrafts()
+    {
+        QFETCH(Drafts, local);
+        QFETCH(Drafts, remote);
+        QFETCH(int, maxDrafts);
+        QFETCH(QList<int>, pinned);
+        QFETCH(Drafts, expected);
+        QSet<QUuid> ids;
+        for (const int n : pinned)
+            ids.insert(uuid(n));
+        QCOMPARE(DraftSyncPolicy::merge(local, remote, maxDrafts, ids), expected);
+    }
+
+    // An answer that would replace the text the user just saved, and one that would not.
+    void answerReplacesSentText_data()
+    {
+        QTest::addColumn<Draft>("sent");
+        QTest::addColumn<Draft>("answer");
+        QTest::addColumn<std::optional<Draft>>("local");
+        QTest::addColumn<bool>("replaces");
+
+        const auto mine = draft(1, 100, u"mine"_s);
+        QTest::newRow("another text, older: a clock ahead elsewhere")
+            << mine << draft(1, 50, u"theirs"_s) << std::optional(mine) << true;
+        QTest::newRow("another text, newer: edited elsewhere meanwhile")
+            << mine << draft(1, 200, u"theirs"_s) << std::optional(mine) << true;
+        QTest::newRow("the same text stamped later")
+            << mine << draft(1, 200, u"mine"_s) << std::optional(mine) << false;
+        const auto decomposed = draft(1, 100, u"caf\u0065\u0301"_s);
+        QTest::newRow("the same text in another normal form")
+            << decomposed << draft(1, 200, u"caf\u00e9"_s) << std::optional(decomposed) << false;
+        QTest::newRow("the draft was edited here meanwhile")
+            << mine << draft(1, 200, u"theirs"_s) << std::optional(draft(1, 150, u"newer"_s))
+            << false;
+        QTest::newRow("the draft was deleted here")
+            << mine << draft(1, 200, u"theirs"_s) << std::optional<Draft>() << false;
+        QTest::newRow("an answer about another draft")
+            << mine << draft(2, 200, u"theirs"_s) << std::optional(mine) << false;
+    }
+    void answerReplacesSentText()
+    {
+        QFETCH(Draft, sent);
+        QFETCH(Draft, answer);
+        QFETCH(std::optional<Draft>, local);
+        QFETCH(bool, replaces);
+        QCOMPARE(DraftSyncPolicy::answerReplacesSentText(sent, answer, local), replaces);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDraftSyncPolicy)

@@ -21,7 +21,7 @@ SaveResult save(const QList<Draft> &drafts, std::optional<QUuid> editingDraftID,
             QList<Draft> updated = drafts;
             Draft &changed = updated[it - drafts.begin()];
             changed.body = body;
-            changed.updatedAt = now;
+            changed.updatedAt = stampAfter(changed.updatedAt, now);
             const Draft result = changed;
             return {prune(updated), editingDraftID, result};
         }
@@ -41,6 +41,14 @@ QList<Draft> remove(const QList<Draft> &drafts, const QUuid &id)
     std::ranges::copy_if(drafts, std::back_inserter(kept),
                          [&](const Draft &d) { return d.id != id; });
     return kept;
+}
+
+QDateTime stampAfter(const QDateTime &previous, const QDateTime &now)
+{
+    // The stored form holds years 1 to 9999 in UTC, in whole seconds.
+    static const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    const QDateTime after = AppJson::wholeSeconds(previous).addSecs(1);
+    return std::min(std::max(now, after), latest);
 }
 
 QString trimmedBody(const QString &text)

@@ -23,11 +23,18 @@ struct SaveResult {
 
 // Updates the draft being edited in place, or creates a new draft (with `newDraftID`) at the
 // top; keeps at most 15. Saving the same text (under canonical equivalence) changes nothing.
+// An edit is stamped stampAfter(the draft's updatedAt, now).
 [[nodiscard]] SaveResult save(const QList<Draft> &drafts, std::optional<QUuid> editingDraftID,
                               const QString &body, const QDateTime &now,
                               const QUuid &newDraftID = QUuid::createUuid());
 
 [[nodiscard]] QList<Draft> remove(const QList<Draft> &drafts, const QUuid &id);
+
+// The time to stamp on a new version of a draft last stamped `previous`: `now`, or one second
+// after `previous` when that is later (a clock elsewhere ran ahead), so that a version is
+// always newer than the one it replaces (the server keeps the newer copy); never past the last
+// instant the stored form can hold (9999-12-31T23:59:59Z).
+[[nodiscard]] QDateTime stampAfter(const QDateTime &previous, const QDateTime &now);
 
 // White space and line breaks removed from both ends; inner ones stay.
 [[nodiscard]] QString trimmedBody(const QString &text);

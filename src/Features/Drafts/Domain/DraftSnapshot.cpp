@@ -1,5 +1,7 @@
 #include "DraftSnapshot.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 
@@ -57,6 +59,73 @@ Result<DraftSnapshot> DraftSnapshot::fromJson(const JsonReader &json)
                                                 std::numeric_limits<int>::max()));
     return DraftSnapshot{std::move(*drafts), std::move(*ownerID), *loadedAt, *lastSuccessfulSyncAt,
                          version};
+}
+
+namespace {
+
+// The readable drafts of `array`, in order and without repeated ids, at most `maxDrafts`;
+// false in `complete` when something was left out before the reading stopped.
+QList<Draft> readDrafts(const QJsonArray &array, qsizetype maxDrafts, bool &complete)
+{
+    QList<Draft> drafts;
+    QSet<QUuid> ids;
+    for (qsizetype i = 0; i < array.size() && drafts.size() < maxDrafts; ++i) {
+        const auto value = array.at(i);
+        if (!value.isObject()) {
+            complete = false;
+            continue;
+        }
+        auto draft = Draft::fromJson(JsonReader(value.toObject()));
+        if (!draft || ids.contains(draft->id)) {
+            complete = false;
+            continue;
+        }
+        ids.insert(draft->id);
+        drafts.append(std::move(*draft));
+    }
+    return drafts;
+}
+
+} // namespace
+
+DraftSnapshot::Read DraftSnapshot::read(const QJsonDocument &stored,
+                                        const std::optional<QString> &ownerID, const QDateTime &now,
+                                        qsizetype maxDrafts)
+{
+    Read result{empty(ownerID, now), Readability::complete};
+    bool complete = true;
+    if (stored.isArray()) {
+        result.snapshot.drafts = readDrafts(stored.array(), maxDrafts, complete);
+    } else if (stored.isObject()) {
+        const JsonReader json(stored.object());
+        if (const auto array = json.array(draftsKey))
+            result.snapshot.drafts = readDrafts(*array, maxDrafts, complete);
+        else
+            complete = false;
+        const auto version = json.integer(schemaVersionKey);
+        if (version && *version > currentSchemaVersion) {
+            // Its other members may mean something else now: only its drafts are shown.
+            result.readability = Readability::newer;
+            return result;
+        }
+        if (version)
+            result.snapshot.schemaVersion =
+                int(std::max<qint64>(*version, std::numeric_limits<int>::min()));
+        const auto owner = json.optionalString(ownerIDKey);
+        const auto loadedAt = json.date(loadedAtKey);
+        const auto lastSync = json.optionalDate(lastSuccessfulSyncAtKey);
+        if (owner && loadedAt && lastSync) {
+            result.snapshot.ownerID = *owner;
+            result.snapshot.loadedAt = *loadedAt;
+            result.snapshot.lastSuccessfulSyncAt = *lastSync;
+        }
+        complete = complete && version && owner && loadedAt && lastSync;
+    } else {
+        complete = false;
+    }
+    if (!complete)
+        result.readability = Readability::partial;
+    return result;
 }
 
 QJsonArray DraftSnapshot::draftsToJson(const QList<Draft> &drafts)

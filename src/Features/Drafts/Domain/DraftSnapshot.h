@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -39,5 +40,28 @@ struct DraftSnapshot {
     [[nodiscard]] static Result<QList<Draft>> draftsFromJson(const QJsonArray &array,
                                                              const QString &path = {});
 
+    // How much of a stored record was understood.
+    enum class Readability {
+        complete, // every part was read
+        partial,  // some part could not be read and was left out; the stored value holds more
+        newer,    // a newer version's snapshot: read as far as this version understands it
+    };
+    struct Read;
+
+    // A stored snapshot (the current form, or the legacy bare array) read draft by draft:
+    // every readable draft is kept in stored order, one that cannot be read is left out, and
+    // a draft whose id came earlier is left out too. Reading stops after `maxDrafts` drafts,
+    // the list's limit: the rest would be cut anyway. Bookkeeping that cannot be read falls
+    // back to the requested owner, `now` as `loadedAt`, no last sync and version 1, as for
+    // the legacy form.
+    [[nodiscard]] static Read read(const QJsonDocument &stored,
+                                   const std::optional<QString> &ownerID, const QDateTime &now,
+                                   qsizetype maxDrafts);
+
     friend bool operator==(const DraftSnapshot &, const DraftSnapshot &) = default;
+};
+
+struct DraftSnapshot::Read {
+    DraftSnapshot snapshot;
+    Readability readability = Readability::complete;
 };

@@ -134,3 +134,21 @@ Result<QList<DraftSyncMutation>> DraftSyncMutation::queueFromJson(const QJsonArr
     }
     return queue;
 }
+
+DraftSyncMutation::QueueRead DraftSyncMutation::readQueue(const QJsonArray &array)
+{
+    QueueRead read;
+    read.queue.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const auto value = array.at(i);
+        auto mutation = value.isObject()
+                            ? fromJson(JsonReader(value.toObject()))
+                            : fail(JsonReader::wrongType(u"[%1]"_s.arg(i), "an object"));
+        if (!mutation) {
+            read.isComplete = false;
+            continue;
+        }
+        read.queue.append(std::move(*mutation));
+    }
+    return read;
+}

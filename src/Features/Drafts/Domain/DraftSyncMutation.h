@@ -48,5 +48,14 @@ struct DraftSyncMutation {
     [[nodiscard]] static QJsonArray queueToJson(const QList<DraftSyncMutation> &queue);
     [[nodiscard]] static Result<QList<DraftSyncMutation>> queueFromJson(const QJsonArray &array);
 
+    // A stored queue read entry by entry: every readable entry is kept, in order; one that
+    // cannot be read (an operation this version does not know, a missing member) is left out
+    // without taking its neighbours with it. `isComplete` is false when any was left out.
+    struct QueueRead {
+        QList<DraftSyncMutation> queue;
+        bool isComplete = true;
+    };
+    [[nodiscard]] static QueueRead readQueue(const QJsonArray &array);
+
     friend bool operator==(const DraftSyncMutation &, const DraftSyncMutation &) = default;
 };

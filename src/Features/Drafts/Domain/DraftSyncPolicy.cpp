@@ -1,5 +1,7 @@
 #include "DraftSyncPolicy.h"
 
+#include "DraftPolicy.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -81,7 +83,8 @@ DraftSyncMutation markFailed(const DraftSyncMutation &mutation, const Error &err
     return failed;
 }
 
-QList<Draft> merge(const QList<Draft> &local, const QList<Draft> &remote, int maxDrafts)
+QList<Draft> merge(const QList<Draft> &local, const QList<Draft> &remote, int maxDrafts,
+                   const QSet<QUuid> &pinned)
 {
     // The merged drafts in first-seen order, with an index from id to position. A later copy
     // replaces an indexed one only when strictly newer, so the local copy wins ties and, among
@@ -103,7 +106,39 @@ QList<Draft> merge(const QList<Draft> &local, const QList<Draft> &remote, int ma
 
     // Stable, so drafts with equal times keep a predictable order: local ones first.
     std::ranges::stable_sort(merged, std::greater<>(), &Draft::updatedAt);
-    return merged.first(std::clamp<qsizetype>(maxDrafts, 0, merged.size()));
+    const qsizetype limit = std::max(maxDrafts, 0);
+    if (merged.size() <= limit)
+        return merged;
+    const auto isPinned = [&](const Draft &draft) { return pinned.contains(draft.id); };
+    qsizetype othersLeft = std::max<qsizetype>(limit - std::ranges::count_if(merged, isPinned), 0);
+    QList<Draft> kept;
+    kept.reserve(limit);
+    for (const Draft &draft : std::as_const(merged)) {
+        if (isPinned(draft)) {
+            kept.append(draft);
+        } else if (othersLeft > 0) {
+            kept.append(draft);
+            --othersLeft;
+        }
+    }
+    return kept;
+}
+
+QSet<QUuid> queuedUploads(const QList<DraftSyncMutation> &queue)
+{
+    QSet<QUuid> ids;
+    for (const auto &mutation : queue) {
+        if (mutation.operation == DraftSyncOperation::upsert)
+            ids.insert(mutation.draftID);
+    }
+    return ids;
+}
+
+bool answerReplacesSentText(const Draft &sent, const Draft &answer,
+                            const std::optional<Draft> &local)
+{
+    return answer.id == sent.id && !DraftPolicy::canonicallyEqual(answer.body, sent.body) &&
+           local && local->id == sent.id && DraftPolicy::canonicallyEqual(local->body, sent.body);
 }
 
 } // namespace DraftSyncPolicy

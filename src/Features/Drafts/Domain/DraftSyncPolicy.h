@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
+#include <QUuid>
 
 // Pure rules of the sync queue: adding an entry, choosing the due ones, recording a failure
 // with exponential backoff and jitter, parking and re-arming, and merging the server's drafts
@@ -43,8 +45,20 @@ inline constexpr double maxDelaySeconds = 300;
 
 // The server's drafts merged into the local list: the newer copy of each draft wins (the
 // local one on a tie), nothing is deleted, the result is sorted newest first and cut to
-// `maxDrafts`.
+// `maxDrafts`. The cut never drops a draft in `pinned` (the drafts whose upload is still
+// queued, which exist nowhere else): it drops the oldest of the others, and the list is
+// longer than `maxDrafts` only when the pinned drafts alone are more.
 [[nodiscard]] QList<Draft> merge(const QList<Draft> &local, const QList<Draft> &remote,
-                                 int maxDrafts);
+                                 int maxDrafts, const QSet<QUuid> &pinned = {});
+
+// The drafts that `queue` still has to upload.
+[[nodiscard]] QSet<QUuid> queuedUploads(const QList<DraftSyncMutation> &queue);
+
+// Whether the server's answer to an upload would silently replace the user's words: its body
+// differs from the one sent while the local draft (absent when it is gone) still holds the
+// sent text. The server then kept a copy that another machine wrote; with the other machine's
+// clock ahead it may even be older than the user's save.
+[[nodiscard]] bool answerReplacesSentText(const Draft &sent, const Draft &answer,
+                                          const std::optional<Draft> &local);
 
 } // namespace DraftSyncPolicy

@@ -4,6 +4,7 @@
 #include "DraftSnapshot.h"
 #include "DraftSyncPolicy.h"
 #include "PerformanceSignposts.h"
+#include "SyncedDraftsError.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -19,6 +20,22 @@ QString operationParameter(DraftSyncOperation operation)
 {
     return operation == DraftSyncOperation::upsert ? QString(AppTelemetryParameter::upsert)
                                                    : QString(AppTelemetryParameter::remove);
+}
+
+// Recorded when the server answered the user's text with another version even though it was
+// sent stamped later than that version: sending it yet again would only repeat the answer.
+constexpr QLatin1StringView serverKeptOtherVersion{
+    "The server kept another version of this draft."};
+
+std::optional<Draft> draftWithID(const QList<Draft> &drafts, const QUuid &id)
+{
+    const auto found = std::ranges::find(drafts, id, &Draft::id);
+    return found == drafts.cend() ? std::nullopt : std::optional(*found);
+}
+
+bool holdsEntry(const QList<DraftSyncMutation> &queue, const QUuid &entryID)
+{
+    return std::ranges::any_of(queue, [&](const DraftSyncMutation &m) { return m.id == entryID; });
 }
 
 } // namespace
@@ -105,15 +122,22 @@ void DraftStore::loadDrafts()
 {
     const auto snapshot = PerformanceSignposts::draftCacheLoad(
         [this] { return m_repository.loadSnapshot(m_ownerID); });
-    setDrafts(snapshot.drafts);
+    // A stored list longer than the limit (written by something else) is cut like a save cuts
+    // it, so that the screens never lay out more than 15 drafts.
+    setDrafts(DraftPolicy::prune(snapshot.drafts));
     m_lastSuccessfulSyncAt = snapshot.lastSuccessfulSyncAt;
 }
 
-void DraftStore::persistDrafts(const std::optional<QString> &ownerID)
+Result<void> DraftStore::persistDrafts(const std::optional<QString> &ownerID)
 {
-    m_repository.saveSnapshot(
+    return m_repository.saveSnapshot(
         {m_drafts, ownerID, m_clock(), m_lastSuccessfulSyncAt, DraftSnapshot::currentSchemaVersion},
         ownerID);
+}
+
+void DraftStore::noteListWrite(bool written)
+{
+    m_hasUnwrittenChanges = !written;
 }
 
 void DraftStore::setSession(const std::optional<LinkedInToken> &token)
@@ -147,10 +171,15 @@ void DraftStore::openDraft(const Draft &draft)
 
 void DraftStore::saveCurrentDraft()
 {
+    saveEditorText();
+}
+
+DraftStore::SaveOutcome DraftStore::saveEditorText()
+{
     const auto body = DraftPolicy::trimmedBody(m_editorText);
     if (body.isEmpty()) {
         setStatusMessage(emptyDraftMessage);
-        return;
+        return SaveOutcome::empty;
     }
 
     const auto result = PerformanceSignposts::measure(PerformanceSignposts::draftSaveName, [&] {
@@ -159,29 +188,45 @@ void DraftStore::saveCurrentDraft()
     setDrafts(result.drafts);
     setEditingDraftID(result.editingDraftID);
     if (!result.changedDraft) {
+        // After a save that did not reach the disk, the same text saved again is written
+        // again: the file then takes everything that waited in memory.
+        if (m_hasUnwrittenChanges) {
+            noteListWrite(persistDrafts(m_ownerID).has_value());
+            if (m_hasUnwrittenChanges) {
+                setStatusMessage(draftNotSavedMessage);
+                return SaveOutcome::notWritten;
+            }
+        }
         setStatusMessage(draftSavedMessage);
-        return;
+        return SaveOutcome::unchanged;
     }
 
-    // The draft and its queue entry are written together.
-    const DraftRepository::WriteGroup writes(m_repository);
-    persistDrafts(m_ownerID);
+    // The draft and its queue entry are written together. When the write fails the change
+    // stays in memory (and in the queue, for the server) and goes out with the next write
+    // that succeeds; until then a restart would lose it, so the user is told.
+    DraftRepository::WriteGroup writes(m_repository);
+    const auto persisted = persistDrafts(m_ownerID);
     bumpLocalRevision();
-    const auto saved = std::find_if(m_drafts.cbegin(), m_drafts.cend(), [this](const Draft &d) {
-        return m_editingDraftID && d.id == *m_editingDraftID;
-    });
-    if (saved != m_drafts.cend()) {
-        const Draft draft = *saved;
-        enqueueSync(DraftSyncOperation::upsert, draft.id, draft);
+    Result<void> queued;
+    if (const auto saved = draftWithID(m_drafts, result.changedDraft->id))
+        queued = enqueueSync(DraftSyncOperation::upsert, saved->id, *saved);
+    const auto written = writes.finish();
+    noteListWrite(persisted && written);
+    if (!persisted || !queued || !written) {
+        setStatusMessage(draftNotSavedMessage);
+        return SaveOutcome::notWritten;
     }
     track(AppTelemetryEvent::draftSaved);
     setStatusMessage(draftSavedMessage);
+    return SaveOutcome::saved;
 }
 
 void DraftStore::saveOpenedDraftAndClearEditor()
 {
-    if (m_editingDraftID)
-        saveCurrentDraft();
+    // Clearing the editor after a save that did not reach the disk would leave the text
+    // nowhere but in memory, and the message would go with it.
+    if (m_editingDraftID && saveEditorText() == SaveOutcome::notWritten)
+        return;
     setEditorText(QString());
     setEditingDraftID(std::nullopt);
     clearStatusMessage();
@@ -193,10 +238,13 @@ void DraftStore::deleteDraft(const Draft &draft)
     setDrafts(DraftPolicy::remove(m_drafts, id));
     if (m_editingDraftID == id)
         setEditingDraftID(std::nullopt);
-    const DraftRepository::WriteGroup writes(m_repository);
-    persistDrafts(m_ownerID);
+    // A deletion that cannot be written now goes out with the next write that succeeds;
+    // nothing of the user's is lost meanwhile, so nothing is reported.
+    DraftRepository::WriteGroup writes(m_repository);
+    const auto persisted = persistDrafts(m_ownerID);
     bumpLocalRevision();
     syncDelete(id);
+    noteListWrite(persisted && writes.finish());
 }
 
 void DraftStore::deletePostedDraftIfSaved()
@@ -209,10 +257,11 @@ void DraftStore::deletePostedDraftIfSaved()
     if (remaining.size() == m_drafts.size())
         return;
     setDrafts(std::move(remaining));
-    const DraftRepository::WriteGroup writes(m_repository);
-    persistDrafts(m_ownerID);
+    DraftRepository::WriteGroup writes(m_repository); // as in deleteDraft()
+    const auto persisted = persistDrafts(m_ownerID);
     bumpLocalRevision();
     syncDelete(id);
+    noteListWrite(persisted && writes.finish());
 }
 
 void DraftStore::deleteAccountData(const std::optional<QString> &ownerID)
@@ -246,12 +295,12 @@ void DraftStore::trackQueueLength(qsizetype length) const
 
 // MARK: Synchronisation
 
-void DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
-                             const std::optional<Draft> &draft)
+Result<void> DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
+                                     const std::optional<Draft> &draft)
 {
     if (!m_ownerID) {
         setSyncStatus(DraftSyncStatus::localOnly);
-        return;
+        return {};
     }
     const auto now = m_clock();
     const auto mutation = operation == DraftSyncOperation::upsert && draft
@@ -259,15 +308,17 @@ void DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
                               : DraftSyncMutation::remove(*m_ownerID, draftID, now);
     const auto queue =
         DraftSyncPolicy::enqueue(mutation, m_repository.loadSyncMutations(*m_ownerID));
-    m_repository.saveSyncMutations(queue, *m_ownerID);
+    auto saved = m_repository.saveSyncMutations(queue, *m_ownerID);
     trackQueueLength(queue.size());
     setSyncStatus(DraftSyncStatus::pending);
     drainSyncQueue(false);
+    return saved;
 }
 
 void DraftStore::syncDelete(const QUuid &id)
 {
-    enqueueSync(DraftSyncOperation::remove, id, std::nullopt);
+    // As for the deletion itself: what is not written now goes with the next write.
+    (void)enqueueSync(DraftSyncOperation::remove, id, std::nullopt);
 }
 
 void DraftStore::rearmParkedSyncMutations()
@@ -276,8 +327,9 @@ void DraftStore::rearmParkedSyncMutations()
         return;
     const auto queue = m_repository.loadSyncMutations(*m_ownerID);
     const auto rearmed = DraftSyncPolicy::resetParked(queue);
+    // Not written, the entries stay parked on disk and are re-armed at the next start.
     if (rearmed != queue)
-        m_repository.saveSyncMutations(rearmed, *m_ownerID);
+        (void)m_repository.saveSyncMutations(rearmed, *m_ownerID);
 }
 
 bool DraftStore::isCurrent(const QString &ownerID, const QString &accessToken) const
@@ -361,27 +413,46 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
             }
             failure = deleted.error();
         } else {
-            if (!entry.draft)
+            if (!entry.draft) {
+                // Nothing to send, so nothing to wait for: the entry is done. Left in the
+                // queue it would stay due, and each run would start the next without ever
+                // waiting for the network, until the stack ran out.
+                results.insert(entry.id, std::nullopt);
                 continue;
+            }
             auto request = run.service->upsertDraft(*entry.draft, run.accessToken);
-            const auto upserted = co_await std::move(request);
+            auto upserted = co_await std::move(request);
             if (!self)
                 co_return;
-            if (upserted) {
-                if (isCurrent(run.ownerID, run.accessToken)) {
-                    // The server's copy is merged only while this entry is still the latest
-                    // change of its draft: after a deletion (or a newer save) replaced it, the
-                    // answer describes a state the user has left behind.
-                    const auto stored = m_repository.loadSyncMutations(run.ownerID);
-                    const bool stillQueued =
-                        std::any_of(stored.cbegin(), stored.cend(),
-                                    [&](const DraftSyncMutation &m) { return m.id == entry.id; });
-                    if (stillQueued) {
-                        setDrafts(DraftSyncPolicy::merge(m_drafts, {*upserted}, maxDrafts));
-                        mergedServerCopies = true;
-                    }
+            // The answer describes the draft that was sent; one naming another draft would
+            // overwrite that draft here, so what was sent stands for it instead.
+            if (upserted && upserted->id != entry.draft->id)
+                upserted = *entry.draft;
+            if (upserted && isCurrent(run.ownerID, run.accessToken)) {
+                // The server's copy is merged only while this entry is still the latest
+                // change of its draft: after a deletion (or a newer save) replaced it, the
+                // answer describes a state the user has left behind.
+                const auto stored = m_repository.loadSyncMutations(run.ownerID);
+                if (!holdsEntry(stored, entry.id)) {
                     results.insert(entry.id, std::nullopt);
+                } else if (!DraftSyncPolicy::answerReplacesSentText(
+                               *entry.draft, *upserted, draftWithID(m_drafts, entry.draftID))) {
+                    setDrafts(DraftSyncPolicy::merge(m_drafts, {*upserted}, maxDrafts,
+                                                     DraftSyncPolicy::queuedUploads(stored)));
+                    mergedServerCopies = true;
+                    results.insert(entry.id, std::nullopt);
+                } else {
+                    // Another version won on the server: the user's saved words are never
+                    // silently replaced by it. A server that kept its version against every
+                    // later-stamped copy is not asked again: the entry waits like a failed one.
+                    const bool resend = entry.attemptCount + 1 < DraftSyncPolicy::maxFailedAttempts;
+                    keepBothVersions(run.ownerID, entry, *upserted, resend);
+                    if (!resend)
+                        upserted =
+                            fail(Error::service(SyncedDraftsError::server, serverKeptOtherVersion));
                 }
+            }
+            if (upserted) {
                 track(AppTelemetryEvent::syncAttemptSucceeded,
                       {{AppTelemetryParameter::operation, operationParameter(entry.operation)}});
                 continue;
@@ -390,9 +461,7 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
         }
 
         const auto stored = m_repository.loadSyncMutations(run.ownerID);
-        const bool stillQueued =
-            std::any_of(stored.cbegin(), stored.cend(),
-                        [&](const DraftSyncMutation &m) { return m.id == entry.id; });
+        const bool stillQueued = holdsEntry(stored, entry.id);
         if (stillQueued) {
             results.insert(entry.id,
                            DraftSyncPolicy::markFailed(entry, *failure, m_clock(), m_jitter()));
@@ -415,12 +484,17 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
     const auto queue = reloadQueue(run.ownerID, results);
     {
         // The queue and the drafts it confirmed reach the disk in one replacement.
-        const DraftRepository::WriteGroup writes(m_repository);
-        m_repository.saveSyncMutations(queue, run.ownerID);
+        // A failed write leaves the run's results in memory, from where the next write
+        // that succeeds takes them; what reached the server is not at risk meanwhile.
+        DraftRepository::WriteGroup writes(m_repository);
+        (void)m_repository.saveSyncMutations(queue, run.ownerID); // the group's end tells
         if (queue.isEmpty())
             m_lastSuccessfulSyncAt = m_clock();
-        if (queue.isEmpty() || mergedServerCopies)
-            persistDrafts(run.ownerID);
+        const bool persist = queue.isEmpty() || mergedServerCopies;
+        const auto persisted = persist ? persistDrafts(run.ownerID) : Result<void>();
+        const auto written = writes.finish();
+        if (persist)
+            noteListWrite(persisted && written);
     }
     trackQueueLength(queue.size());
     const bool anyFailed =
@@ -456,15 +530,65 @@ QCoro::Task<> DraftStore::fetchRemote(Fetch fetch)
         co_return;
 
     // The merged list and the queue entries it makes are written together, once.
-    const DraftRepository::WriteGroup writes(m_repository);
+    // As at the end of a run, what cannot be written now goes with the next write.
+    DraftRepository::WriteGroup writes(m_repository);
     QList<Draft> merged;
+    std::optional<Result<void>> persisted;
     if (isCurrent(fetch.ownerID, fetch.accessToken) && m_localRevision == fetch.localRevision) {
-        merged = DraftSyncPolicy::merge(fetch.local, *remote, maxDrafts);
+        merged = DraftSyncPolicy::merge(
+            fetch.local, *remote, maxDrafts,
+            DraftSyncPolicy::queuedUploads(m_repository.loadSyncMutations(fetch.ownerID)));
         setDrafts(merged);
         m_lastSuccessfulSyncAt = m_clock();
-        persistDrafts(m_ownerID);
+        persisted = persistDrafts(m_ownerID);
     }
     for (const auto &draft : std::as_const(merged))
-        enqueueSync(DraftSyncOperation::upsert, draft.id, draft);
+        (void)enqueueSync(DraftSyncOperation::upsert, draft.id, draft); // the group's end tells
+    const auto written = writes.finish();
+    if (persisted)
+        noteListWrite(*persisted && written);
     drainSyncQueue(false);
+}
+
+// The user's text stays the draft's, stamped later than the server's version so that the
+// server takes it when it is sent again (`resend`); the server's version becomes a draft of
+// its own (unless a draft already holds that text), uploaded like any other. Both are queued
+// before anything else happens, so a crash keeps both.
+void DraftStore::keepBothVersions(const QString &ownerID, const DraftSyncMutation &entry,
+                                  const Draft &serverCopy, bool resend)
+{
+    const auto now = m_clock();
+    QList<Draft> drafts = m_drafts;
+    auto queue = m_repository.loadSyncMutations(ownerID);
+    if (resend) {
+        const auto mine = std::ranges::find(drafts, entry.draftID, &Draft::id);
+        // Later than the server's version, so that the server takes it.
+        mine->updatedAt = DraftPolicy::stampAfter(serverCopy.updatedAt, now);
+        // The re-sent entry counts the rounds, so a server that never takes the user's text
+        // is not asked again and again (see runSyncQueue).
+        auto resent = DraftSyncMutation::upsert(ownerID, *mine, now);
+        resent.attemptCount = entry.attemptCount + 1;
+        queue = DraftSyncPolicy::enqueue(resent, queue);
+    }
+    const bool alreadyKept = std::ranges::any_of(drafts, [&](const Draft &d) {
+        return DraftPolicy::canonicallyEqual(d.body, serverCopy.body);
+    });
+    if (!alreadyKept) {
+        const Draft copy{QUuid::createUuid(), serverCopy.body, serverCopy.createdAt,
+                         serverCopy.updatedAt};
+        drafts.append(copy);
+        queue = DraftSyncPolicy::enqueue(DraftSyncMutation::upsert(ownerID, copy, now), queue);
+    }
+    setDrafts(DraftSyncPolicy::merge(drafts, {}, maxDrafts, DraftSyncPolicy::queuedUploads(queue)));
+    {
+        // What cannot be written now goes with the next write; the queue entries are the
+        // ones the user's words depend on, and they stay in memory meanwhile.
+        DraftRepository::WriteGroup writes(m_repository);
+        const auto persisted = persistDrafts(ownerID);
+        (void)m_repository.saveSyncMutations(queue, ownerID); // the group's end tells
+        noteListWrite(persisted && writes.finish());
+    }
+    trackQueueLength(queue.size());
+    setSyncStatus(DraftSyncStatus::pending);
+    setStatusMessage(bothVersionsKeptMessage);
 }

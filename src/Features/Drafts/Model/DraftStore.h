@@ -48,6 +48,14 @@ public:
     static constexpr QLatin1StringView newPostText{"Write a LinkedIn post..."};
     static constexpr QLatin1StringView emptyDraftMessage{"Draft is empty"};
     static constexpr QLatin1StringView draftSavedMessage{"Draft saved"};
+    // A save whose write to the settings file failed: the text stays in the editor.
+    static constexpr QLatin1StringView draftNotSavedMessage{
+        "Draft could not be saved on this computer."};
+    // The server kept another machine's version of a draft the user had just saved: the
+    // user's text stays the draft's and is sent again; the other version became a draft of
+    // its own.
+    static constexpr QLatin1StringView bothVersionsKeptMessage{
+        "Draft changed elsewhere too; both versions kept."};
     static constexpr int maxDrafts = DraftPolicy::maxDrafts;
 
     [[nodiscard]] static QDateTime systemClock();
@@ -100,7 +108,8 @@ public:
     void openDraft(const Draft &draft);
     // Saves the trimmed editor text as a new draft or into the open one.
     Q_INVOKABLE void saveCurrentDraft();
-    // Saves the open draft (if any), then empties the editor.
+    // Saves the open draft (if any), then empties the editor; when the save could not be
+    // written, the editor keeps the text and the status line says so.
     Q_INVOKABLE void saveOpenedDraftAndClearEditor();
     // Removes the draft here and queues its deletion on the server.
     void deleteDraft(const Draft &draft);
@@ -137,19 +146,23 @@ private:
     // The run's results by entry id: absent for an entry the server confirmed, else the
     // entry as marked after a failure.
     using RunResults = QHash<QUuid, std::optional<DraftSyncMutation>>;
+    enum class SaveOutcome { empty, unchanged, saved, notWritten };
 
     void setDrafts(QList<Draft> drafts);
     void setEditingDraftID(std::optional<QUuid> id);
     void assignStatusMessage(std::optional<QString> message);
     void setSyncStatus(DraftSyncStatus status);
     void loadDrafts();
-    void persistDrafts(const std::optional<QString> &ownerID);
+    [[nodiscard]] Result<void> persistDrafts(const std::optional<QString> &ownerID);
+    // Records whether the last write of the list (its group included) reached storage.
+    void noteListWrite(bool written);
+    SaveOutcome saveEditorText();
     void bumpLocalRevision() { ++m_localRevision; }
     void track(AppTelemetryEvent event, QMap<QString, QString> parameters = {}) const;
     void trackQueueLength(qsizetype length) const;
 
-    void enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
-                     const std::optional<Draft> &draft);
+    [[nodiscard]] Result<void> enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
+                                           const std::optional<Draft> &draft);
     void syncDelete(const QUuid &id);
     void rearmParkedSyncMutations();
     void drainSyncQueue(bool thenFetchRemote);
@@ -157,6 +170,8 @@ private:
     [[nodiscard]] bool isCurrent(const QString &ownerID, const QString &accessToken) const;
     [[nodiscard]] QList<DraftSyncMutation> reloadQueue(const QString &ownerID,
                                                        const RunResults &results) const;
+    void keepBothVersions(const QString &ownerID, const DraftSyncMutation &entry,
+                          const Draft &serverCopy, bool resend);
     QCoro::Task<> runSyncQueue(SyncRun run);
     QCoro::Task<> fetchRemote(Fetch fetch);
 
@@ -177,6 +192,9 @@ private:
     // A run asked for while another was in flight, and whether it wanted a fetch; honoured
     // when the running run ends, so a session switch during a run is not left unsynced.
     std::optional<bool> m_deferredDrain;
+    // A write of the list failed and none has succeeded since: what it held is only in
+    // memory, so saving unchanged text writes again instead of claiming it is saved.
+    bool m_hasUnwrittenChanges = false;
     quint64 m_localRevision = 0;
     std::optional<QDateTime> m_lastSuccessfulSyncAt;
 };

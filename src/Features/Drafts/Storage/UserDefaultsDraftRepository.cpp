@@ -1,12 +1,93 @@
 #include "UserDefaultsDraftRepository.h"
 
+#include "DraftPolicy.h"
+#include "DraftStorageError.h"
 #include "UserDefaults.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
 constexpr auto signedOutOwner = "signed-out"_L1;
 constexpr auto syncQueueInfix = ".syncQueue."_L1;
+
+Error storageError(DraftStorageError error)
+{
+    switch (error) {
+    case DraftStorageError::writeFailed:
+        return Error::service(error, DraftStorageErrorMessage::writeFailed);
+    case DraftStorageError::newerVersion:
+        return Error::service(error, DraftStorageErrorMessage::newerVersion);
+    case DraftStorageError::unencodable:
+        return Error::service(error, DraftStorageErrorMessage::unencodable);
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+// `bytes` with every byte that does not belong to a well-formed UTF-8 sequence read as its
+// Latin-1 character. The INI reader hands back a raw (unescaped) non-ASCII character of a
+// hand-edited settings file as that one byte, which would make the whole record invalid
+// JSON; this reads an accented letter back as itself.
+QByteArray strayBytesAsLatin1(const QByteArray &bytes)
+{
+    QByteArray repaired;
+    repaired.reserve(bytes.size() + 16);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const uchar lead = data[i];
+        // Sequence length by the lead byte, and the range of the byte after it, which rules
+        // out overlong forms, surrogates and code points above U+10FFFF.
+        qsizetype length = 0;
+        uchar low = 0x80, high = 0xBF;
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool wellFormed = length > 0 && i + length <= size;
+        for (qsizetype k = 1; wellFormed && k < length; ++k) {
+            const uchar next = data[i + k];
+            wellFormed = k == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
+        }
+        if (wellFormed) {
+            repaired.append(bytes.constData() + i, length);
+            i += length;
+        } else {
+            repaired.append(char(0xC0 | (lead >> 6)));
+            repaired.append(char(0x80 | (lead & 0x3F)));
+            ++i;
+        }
+    }
+    return repaired;
+}
+
+// A stored value as JSON; `exact` is false when stray bytes had to be read as Latin-1.
+std::optional<QJsonDocument> parseStored(const QByteArray &bytes, bool &exact)
+{
+    exact = true;
+    QJsonParseError error;
+    auto document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError)
+        return document;
+    if (error.error != QJsonParseError::IllegalUTF8String)
+        return std::nullopt;
+    exact = false;
+    document = QJsonDocument::fromJson(strayBytesAsLatin1(bytes), &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
+}
+
 } // namespace
 
 UserDefaultsDraftRepository::UserDefaultsDraftRepository(QString key, UserDefaults &defaults,
@@ -26,73 +107,104 @@ QString UserDefaultsDraftRepository::syncQueueKey(const QString &ownerID) const
     return m_key + syncQueueInfix + ownerID;
 }
 
-DraftSnapshot UserDefaultsDraftRepository::loadSnapshot(const std::optional<QString> &ownerID) const
+DraftSnapshot::Read
+UserDefaultsDraftRepository::readSnapshot(const std::optional<QString> &ownerID) const
 {
+    using Readability = DraftSnapshot::Readability;
     const auto bytes = m_defaults.data(scopedKey(ownerID));
     if (!bytes)
-        return DraftSnapshot::empty(ownerID, m_clock());
+        return {DraftSnapshot::empty(ownerID, m_clock()), Readability::complete};
+    bool exact = true;
+    const auto document = parseStored(*bytes, exact);
+    if (!document)
+        return {DraftSnapshot::empty(ownerID, m_clock()), Readability::partial};
+    auto read = DraftSnapshot::read(*document, ownerID, m_clock(), DraftPolicy::maxDrafts);
+    if (!exact && read.readability == Readability::complete)
+        read.readability = Readability::partial;
+    return read;
+}
 
-    // The current form, as stored, unless it is from a newer version of the application.
-    if (const auto object = AppJson::decodeObject(*bytes)) {
-        auto snapshot = DraftSnapshot::fromJson(JsonReader(*object));
-        if (snapshot && snapshot->schemaVersion <= DraftSnapshot::currentSchemaVersion)
-            return std::move(*snapshot);
-    }
-    // The legacy form: a bare array of drafts.
-    if (const auto array = AppJson::decodeArray(*bytes)) {
-        auto drafts = DraftSnapshot::draftsFromJson(*array);
-        if (drafts) {
-            auto snapshot = DraftSnapshot::empty(ownerID, m_clock());
-            snapshot.drafts = std::move(*drafts);
-            return snapshot;
-        }
-    }
-    // Unreadable: the bytes stay as they are until the next save replaces them.
-    return DraftSnapshot::empty(ownerID, m_clock());
+DraftSnapshot UserDefaultsDraftRepository::loadSnapshot(const std::optional<QString> &ownerID) const
+{
+    return readSnapshot(ownerID).snapshot;
 }
 
 // A record is written only when it reads back: a value that cannot be encoded faithfully (an
 // invalid or out-of-range date) would otherwise replace good data with bytes that later load
-// as empty. Such a save is dropped, which leaves the previous record in place.
-void UserDefaultsDraftRepository::saveSnapshot(const DraftSnapshot &snapshot,
-                                               const std::optional<QString> &ownerID)
+// as empty.
+Result<void> UserDefaultsDraftRepository::saveSnapshot(const DraftSnapshot &snapshot,
+                                                       const std::optional<QString> &ownerID)
 {
     const auto json = snapshot.toJson();
     if (!DraftSnapshot::fromJson(JsonReader(json)))
-        return;
-    m_defaults.setData(scopedKey(ownerID), AppJson::encode(json));
+        return fail(storageError(DraftStorageError::unencodable));
+    const auto stored = readSnapshot(ownerID).readability;
+    if (stored == DraftSnapshot::Readability::newer)
+        return fail(storageError(DraftStorageError::newerVersion));
+    return replace(scopedKey(ownerID), AppJson::encode(json),
+                   stored == DraftSnapshot::Readability::complete);
 }
 
 void UserDefaultsDraftRepository::deleteDrafts(const std::optional<QString> &ownerID)
 {
-    m_defaults.remove(scopedKey(ownerID));
+    removeWithBackups(scopedKey(ownerID));
+}
+
+DraftSyncMutation::QueueRead UserDefaultsDraftRepository::readQueue(const QString &ownerID) const
+{
+    const auto bytes = m_defaults.data(syncQueueKey(ownerID));
+    if (!bytes)
+        return {};
+    bool exact = true;
+    const auto document = parseStored(*bytes, exact);
+    if (!document || !document->isArray())
+        return {{}, false};
+    auto read = DraftSyncMutation::readQueue(document->array());
+    read.isComplete = read.isComplete && exact;
+    return read;
 }
 
 QList<DraftSyncMutation>
 UserDefaultsDraftRepository::loadSyncMutations(const QString &ownerID) const
 {
-    const auto bytes = m_defaults.data(syncQueueKey(ownerID));
-    if (!bytes)
-        return {};
-    const auto array = AppJson::decodeArray(*bytes);
-    if (!array)
-        return {};
-    auto queue = DraftSyncMutation::queueFromJson(*array);
-    return queue ? std::move(*queue) : QList<DraftSyncMutation>();
+    return readQueue(ownerID).queue;
 }
 
-void UserDefaultsDraftRepository::saveSyncMutations(const QList<DraftSyncMutation> &mutations,
-                                                    const QString &ownerID)
+Result<void>
+UserDefaultsDraftRepository::saveSyncMutations(const QList<DraftSyncMutation> &mutations,
+                                               const QString &ownerID)
 {
     const auto json = DraftSyncMutation::queueToJson(mutations);
     if (!DraftSyncMutation::queueFromJson(json))
-        return;
-    m_defaults.setData(syncQueueKey(ownerID), AppJson::encode(json));
+        return fail(storageError(DraftStorageError::unencodable));
+    return replace(syncQueueKey(ownerID), AppJson::encode(json), readQueue(ownerID).isComplete);
 }
 
 void UserDefaultsDraftRepository::deleteSyncMutations(const QString &ownerID)
 {
-    m_defaults.remove(syncQueueKey(ownerID));
+    removeWithBackups(syncQueueKey(ownerID));
+}
+
+Result<void> UserDefaultsDraftRepository::replace(const QString &key, const QByteArray &bytes,
+                                                  bool storedWasRead)
+{
+    // The backup and the new value reach the disk together, or neither does.
+    m_defaults.beginWrites();
+    if (!storedWasRead)
+        (void)m_defaults.keepAside(key); // inside the group: endWrites() tells
+    (void)m_defaults.setData(key, bytes);
+    if (!m_defaults.endWrites())
+        return fail(storageError(DraftStorageError::writeFailed));
+    return {};
+}
+
+void UserDefaultsDraftRepository::removeWithBackups(const QString &key)
+{
+    // Whatever is not removed now goes with the next write that succeeds.
+    m_defaults.beginWrites();
+    (void)m_defaults.remove(key);
+    (void)m_defaults.discardKeptAside(key);
+    (void)m_defaults.endWrites();
 }
 
 void UserDefaultsDraftRepository::beginWrites()
@@ -100,7 +212,9 @@ void UserDefaultsDraftRepository::beginWrites()
     m_defaults.beginWrites();
 }
 
-void UserDefaultsDraftRepository::endWrites()
+Result<void> UserDefaultsDraftRepository::endWrites()
 {
-    m_defaults.endWrites();
+    if (!m_defaults.endWrites())
+        return fail(storageError(DraftStorageError::writeFailed));
+    return {};
 }

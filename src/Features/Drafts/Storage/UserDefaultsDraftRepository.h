@@ -13,6 +13,12 @@ class UserDefaults;
 // from the base key: "<key>.<member id>" and "<key>.signed-out" for snapshots,
 // "<key>.syncQueue.<member id>" for queues. Keeps no cache: every call reads or writes the
 // store.
+//
+// Records are read element by element, so one draft or queue entry that cannot be read costs
+// only itself. Before a record that was not wholly read is replaced, its stored bytes are
+// kept aside under a backup key (UserDefaults::keepAside), so nothing is destroyed; a
+// snapshot stored by a newer version is never replaced. Removing a record (account deletion)
+// removes its backups too.
 class UserDefaultsDraftRepository final : public DraftRepository {
 public:
     using Clock = std::function<QDateTime()>;
@@ -22,21 +28,29 @@ public:
     UserDefaultsDraftRepository(QString key, UserDefaults &defaults,
                                 Clock clock = &QDateTime::currentDateTimeUtc);
 
+    // At most the list's limit of drafts, the first ones in stored (display) order.
     [[nodiscard]] DraftSnapshot loadSnapshot(const std::optional<QString> &ownerID) const override;
-    void saveSnapshot(const DraftSnapshot &snapshot,
-                      const std::optional<QString> &ownerID) override;
+    [[nodiscard]] Result<void> saveSnapshot(const DraftSnapshot &snapshot,
+                                            const std::optional<QString> &ownerID) override;
     void deleteDrafts(const std::optional<QString> &ownerID) override;
 
     [[nodiscard]] QList<DraftSyncMutation> loadSyncMutations(const QString &ownerID) const override;
-    void saveSyncMutations(const QList<DraftSyncMutation> &mutations,
-                           const QString &ownerID) override;
+    [[nodiscard]] Result<void> saveSyncMutations(const QList<DraftSyncMutation> &mutations,
+                                                 const QString &ownerID) override;
     void deleteSyncMutations(const QString &ownerID) override;
     void beginWrites() override;
-    void endWrites() override;
+    [[nodiscard]] Result<void> endWrites() override;
 
 private:
     [[nodiscard]] QString scopedKey(const std::optional<QString> &ownerID) const;
     [[nodiscard]] QString syncQueueKey(const QString &ownerID) const;
+    [[nodiscard]] DraftSnapshot::Read readSnapshot(const std::optional<QString> &ownerID) const;
+    [[nodiscard]] DraftSyncMutation::QueueRead readQueue(const QString &ownerID) const;
+    // Stores `bytes` under `key`, keeping the stored value aside first unless it was wholly
+    // read.
+    [[nodiscard]] Result<void> replace(const QString &key, const QByteArray &bytes,
+                                       bool storedWasRead);
+    void removeWithBackups(const QString &key);
 
     QString m_key;
     UserDefaults &m_defaults;
