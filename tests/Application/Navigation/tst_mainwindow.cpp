@@ -84,7 +84,8 @@ struct DraftsFixture : EditorStores {
     explicit DraftsFixture(const QList<Draft> &drafts)
     {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        repository.saveSnapshot({drafts, std::nullopt, now, std::nullopt}, std::nullopt);
+        if (!repository.saveSnapshot({drafts, std::nullopt, now, std::nullopt}, std::nullopt))
+            qFatal("The drafts fixture could not be stored");
         store = std::make_unique<DraftStore>(
             repository, nullptr, AppTelemetry::Function{}, [now] { return now; },
             [] { return 0.0; });
