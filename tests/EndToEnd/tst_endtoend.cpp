@@ -10,6 +10,7 @@
 #include "NotificationWatcher.h"
 #include "QuilletDesktopApp.h"
 #include "SecretTool.h"
+#include "XDisplay.h"
 
 #include <QAccessible>
 #include <QDesktopServices>
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -115,6 +115,21 @@ QString labelOf(QQuickItem *item)
     if (item->inherits("QQuickAbstractButton"))
         return item->property("text").toString();
     return {};
+}
+
+// Whether a picture is empty or of one colour: nothing was drawn into it.
+bool isBlank(const QImage &image)
+{
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool isShown(QQuickItem *item)
@@ -287,12 +302,12 @@ class TestEndToEnd : public QObject {
                                      view->property("title").toString() == u"Sign in to LinkedIn"_s,
                                  sheetTimeout);
         QCOMPARE(view->property("url").toUrl().path(), u"/dev/linkedin/authorize"_s);
-        // The page is drawn by the web engine's own compositor, outside the scene graph:
-        // taken from the display once it has had a moment to draw.
+        // The page reaches the window's scene a moment after it has loaded. The window draws
+        // its own picture: a Wayland client cannot read the screen.
         QTest::qWait(500);
-        QVERIFY(sheet->screen()
-                    ->grabWindow(sheet->winId())
-                    .save(QDir(m_screenshots).filePath(screenshotName + u".png"_s)));
+        const QImage page = sheet->grabWindow();
+        QVERIFY2(!isBlank(page), "the sign-in page is not drawn in the sheet's window");
+        QVERIFY(page.save(QDir(m_screenshots).filePath(screenshotName + u".png"_s)));
 
         // The form is filled by script; Allow is pressed with the mouse, as a person would:
         // the page then leaves for the callback address on a user's gesture. The script
@@ -431,10 +446,12 @@ private Q_SLOTS:
         QCOMPARE(shown.body(), reminder.value(u"body"_s).toString());
         QCOMPARE(shown.hint(u"x-quillet-deeplink"_s), reminder.value(u"deeplink"_s).toString());
         // The notification is drawn by the desktop's daemon, outside the window: the whole
-        // display, once the daemon has had a moment to draw it.
+        // display, once the daemon has had a moment to draw it, read as an X client (Qt cannot
+        // read the screen of a Wayland compositor, which here is nested on that display).
         QTest::qWait(500);
-        QVERIFY(m_window->screen()->grabWindow(0).save(
-            QDir(m_screenshots).filePath(u"05-reminder.png"_s)));
+        const QImage display = XDisplay().grabScreen();
+        QVERIFY2(!isBlank(display), "the display cannot be read");
+        QVERIFY(display.save(QDir(m_screenshots).filePath(u"05-reminder.png"_s)));
     }
 
     void writeFormatAndSaveADraft()
