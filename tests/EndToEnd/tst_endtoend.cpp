@@ -351,7 +351,10 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_screenshots = QDir::current().filePath(u"screenshots"_s);
+        // screenshots/ on X, screenshots-wayland/ beside it on Wayland.
+        const QString platform = QGuiApplication::platformName();
+        m_screenshots = QDir::current().filePath(
+            platform == u"xcb"_s ? u"screenshots"_s : u"screenshots-"_s + platform);
         QDir(m_screenshots).removeRecursively();
         QVERIFY(QDir().mkpath(m_screenshots));
         QDesktopServices::setUrlHandler(u"https"_s, &m_browser, "openUrl");
