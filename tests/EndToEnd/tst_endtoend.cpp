@@ -5,6 +5,7 @@
 
 #include "AppContainer.h"
 #include "AuthTokenStore.h"
+#include "DesktopWindow.h"
 #include "DevServerProcess.h"
 #include "KeychainAIAPIKeyStore.h"
 #include "NotificationWatcher.h"
@@ -102,6 +103,25 @@ bool writeBundle(const QUrl &baseURL)
 </plist>
 )"_s.arg(baseURL.toString(), callbackScheme, tokenKey);
     return file.write(plist.toUtf8()) > 0;
+}
+
+// The name by which the built desktop entry (the one the program's desktop file name names)
+// lets the desktop match the program's windows to it: on Wayland the entry's own name, which
+// is then the windows' application id; on X the window class its StartupWMClass gives.
+QString desktopApplication()
+{
+    const QString name = QGuiApplication::desktopFileName();
+    QFile entry(QStringLiteral(QUILLET_BUNDLE_DIR) + u"/../applications/"_s + name + u".desktop"_s);
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+        return u"(no desktop entry %1)"_s.arg(entry.fileName());
+    if (QGuiApplication::platformName() == u"wayland"_s)
+        return name;
+    while (!entry.atEnd()) {
+        const QByteArray line = entry.readLine().trimmed();
+        if (line.startsWith("StartupWMClass="))
+            return QString::fromUtf8(line.mid(int(qstrlen("StartupWMClass="))));
+    }
+    return {};
 }
 
 // What an item says to assistive technology, or a button's text.
@@ -385,6 +405,11 @@ private Q_SLOTS:
     void startsSignedOutInTheEditor()
     {
         QCOMPARE(m_window->size(), QSize(900, 650));
+        // The desktop shows the window's title and finds the application's name and icon
+        // through the desktop entry.
+        QCOMPARE(m_window->title(), u"Quillet"_s);
+        QTRY_COMPARE(DesktopWindow::of(*m_window),
+                     (DesktopWindow{u"Quillet"_s, desktopApplication(), {}}));
         QCOMPARE(container().mainWindowViewModel.selection(), Section::Editor);
         QVERIFY(section(Section::Editor));
         QVERIFY(shows(u"Write your post"_s));
