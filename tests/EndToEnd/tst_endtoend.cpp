@@ -311,7 +311,10 @@ class TestEndToEnd : public QObject {
         QQuickWindow *sheet = container().signInSheet.window();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QVERIFY(webEngineMapped());
+        // Kept above the main window and named, as the desktop sees it.
         QCOMPARE(sheet->transientParent(), m_window.data());
+        QTRY_COMPARE(DesktopWindow::of(*sheet),
+                     (DesktopWindow{u"Connect LinkedIn"_s, desktopApplication(), u"Quillet"_s}));
         QQuickItem *view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = findItem(sheet->contentItem(),
                                                   [](QQuickItem *item) {
