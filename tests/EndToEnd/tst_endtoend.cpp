@@ -473,6 +473,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ours().size(), 1, serverTimeout);
         const auto shown = ours().constFirst();
         QCOMPARE(shown.appName(), u"Quillet"_s);
+        // The desktop finds the application's icon through the entry that names its windows.
+        QCOMPARE(shown.hint(u"desktop-entry"_s), QGuiApplication::desktopFileName());
         QCOMPARE(shown.summary(), reminder.value(u"title"_s).toString());
         QCOMPARE(shown.body(), reminder.value(u"body"_s).toString());
         QCOMPARE(shown.hint(u"x-quillet-deeplink"_s), reminder.value(u"deeplink"_s).toString());
