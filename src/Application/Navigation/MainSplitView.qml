@@ -67,7 +67,15 @@ Item {
     component SectionLoader: Loader {
         active: false
         readonly property bool shown: StackLayout.isCurrentItem
-        onShownChanged: if (shown) active = true
+        // A screen that goes out of sight hands the keyboard to the one in front: a button
+        // keeps its focus while hidden, and Space would still press it there (after a post
+        // the window changes section by itself, with the publish button focused).
+        onShownChanged: {
+            if (shown)
+                active = true;
+            else if (activeFocus)
+                detail.children[detail.currentIndex].forceActiveFocus();
+        }
         Component.onCompleted: if (shown) active = true
     }
 

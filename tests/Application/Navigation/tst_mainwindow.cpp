@@ -461,6 +461,39 @@ private Q_SLOTS:
         QVERIFY(!m_editor->viewModel->isPosting());
     }
 
+    // When the window changes section by itself (after a post, the insights), the control that
+    // had the keyboard stays behind on the hidden screen: no key reaches it there.
+    void keysNeverReachAControlOnAHiddenSection_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+    void keysNeverReachAControlOnAHiddenSection()
+    {
+        QFETCH(int, key);
+
+        m_editor = std::make_unique<EditorFixture>();
+        m_editor->server->setAnswer("POST", QString(LinkedInPostService::postPath),
+                                    TestServer::neverAnswer());
+        m_editor->viewModel->setEditorText(u"Hello world"_s);
+        m_window->setProperty("editorViewModel", QVariant::fromValue(m_editor->viewModel.get()));
+        QQuickItem *postButton = nullptr;
+        QTRY_VERIFY((postButton = find(m_window->contentItem(), "postButton"_L1)));
+        postButton->forceActiveFocus(Qt::MouseFocusReason);
+        QVERIFY(postButton->hasActiveFocus());
+
+        m_model->selectSection(Section::Insights);
+        QTRY_VERIFY(!postButton->isVisible());
+        QTest::keyClick(m_window, Qt::Key(key));
+
+        QTest::qWait(100);
+        QCOMPARE(m_editor->server->requestCount(), 0);
+        QVERIFY(!m_editor->viewModel->isPosting());
+        QVERIFY(!postButton->hasActiveFocus());
+    }
+
     // A drag released over the button leaves it as it was, at full opacity.
     void feedbackButtonLooksReleasedAfterADrag()
     {
