@@ -186,16 +186,22 @@ private Q_SLOTS:
             << std::optional(json(QJsonArray{d1.toJson(), d2.toJson()}).chopped(20))
             << QList<Draft>{} << true;
         QTest::newRow("JSON number") << std::optional("42"_ba) << QList<Draft>{} << true;
-        // More than the list holds (written by something else): the first 15 in stored
-        // order, as the list shows them; the rest would go with the next save anyway.
-        QJsonArray many;
-        QList<Draft> first15;
+        // More than the list holds (written by something else): the 15 most recently edited,
+        // in stored order, and the whole stored value kept aside before the next save.
+        QJsonArray newestFirst, oldestFirst;
+        QList<Draft> first15, last15;
         for (int n = 1; n <= 40; ++n) {
-            many.append(draft(n, 1000 - n).toJson());
+            newestFirst.append(draft(n, 1000 - n).toJson());
+            oldestFirst.append(draft(n, n).toJson());
             if (n <= 15)
                 first15.append(draft(n, 1000 - n));
+            if (n > 25)
+                last15.append(draft(n, n));
         }
-        QTest::newRow("40 drafts") << std::optional(json(many)) << first15 << false;
+        QTest::newRow("40 drafts, newest first")
+            << std::optional(json(newestFirst)) << first15 << true;
+        QTest::newRow("40 drafts, oldest first")
+            << std::optional(json(oldestFirst)) << last15 << true;
     }
     void damagedSnapshotKeepsEveryReadableDraft()
     {

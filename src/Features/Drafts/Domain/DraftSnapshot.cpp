@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -63,13 +64,30 @@ Result<DraftSnapshot> DraftSnapshot::fromJson(const JsonReader &json)
 
 namespace {
 
-// The readable drafts of `array`, in order and without repeated ids, at most `maxDrafts`;
-// false in `complete` when something was left out before the reading stopped.
+// The `maxDrafts` most recently edited of `drafts`, in their stored order.
+QList<Draft> newest(const QList<Draft> &drafts, qsizetype maxDrafts)
+{
+    QList<qsizetype> order(drafts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return drafts.at(a).updatedAt > drafts.at(b).updatedAt;
+    });
+    order.resize(std::max<qsizetype>(maxDrafts, 0));
+    std::sort(order.begin(), order.end());
+    QList<Draft> kept;
+    kept.reserve(order.size());
+    for (const auto index : order)
+        kept.append(drafts.at(index));
+    return kept;
+}
+
+// The readable drafts of `array`, in order and without repeated ids; of more than
+// `maxDrafts`, the most recently edited ones. False in `complete` when something was left out.
 QList<Draft> readDrafts(const QJsonArray &array, qsizetype maxDrafts, bool &complete)
 {
     QList<Draft> drafts;
     QSet<QUuid> ids;
-    for (qsizetype i = 0; i < array.size() && drafts.size() < maxDrafts; ++i) {
+    for (qsizetype i = 0; i < array.size(); ++i) {
         const auto value = array.at(i);
         if (!value.isObject()) {
             complete = false;
@@ -83,7 +101,12 @@ QList<Draft> readDrafts(const QJsonArray &array, qsizetype maxDrafts, bool &comp
         ids.insert(draft->id);
         drafts.append(std::move(*draft));
     }
-    return drafts;
+    if (drafts.size() <= maxDrafts)
+        return drafts;
+    // Written by something else (another version, a hand edit): the list holds the newest,
+    // and the stored value is kept aside before the next save replaces it.
+    complete = false;
+    return newest(drafts, maxDrafts);
 }
 
 } // namespace

@@ -50,8 +50,9 @@ struct DraftSnapshot {
 
     // A stored snapshot (the current form, or the legacy bare array) read draft by draft:
     // every readable draft is kept in stored order, one that cannot be read is left out, and
-    // a draft whose id came earlier is left out too. Reading stops after `maxDrafts` drafts,
-    // the list's limit: the rest would be cut anyway. Bookkeeping that cannot be read falls
+    // a draft whose id came earlier is left out too. Of more than `maxDrafts` drafts, the
+    // list's limit, the most recently edited are kept (and the read is partial, so that the
+    // stored value is kept aside before it is replaced). Bookkeeping that cannot be read falls
     // back to the requested owner, `now` as `loadedAt`, no last sync and version 1, as for
     // the legacy form.
     [[nodiscard]] static Read read(const QJsonDocument &stored,
