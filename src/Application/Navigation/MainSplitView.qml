@@ -137,10 +137,13 @@ Item {
         // The form is built when the sheet first opens.
         contentItem: Loader {
             id: feedbackLoader
+            // Keeps the sheet's keyboard within the form.
+            focus: true
             active: false
             sourceComponent: root.feedbackScreen ?? feedbackPlaceholder
         }
         onAboutToShow: feedbackLoader.active = true
+        onOpened: feedbackLoader.item?.takeKeyboard?.()
         onClosed: root.viewModel.closeFeedback()
     }
 

@@ -344,9 +344,15 @@ private Q_SLOTS:
             m_window->setProperty("feedbackViewModel", QVariant::fromValue<QObject *>(nullptr));
         });
 
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         m_model->openFeedback();
         auto *sheet = m_window->findChild<QObject *>(u"feedbackSheet"_s);
         QTRY_VERIFY(sheet->property("opened").toBool());
+        // What the user types at once goes into the form's first field.
+        for (const char key : "typed"_ba)
+            QTest::keyClick(m_window, key);
+        QTRY_COMPARE(feedback.title(), u"typed"_s);
         saveScreenshot(u"mainwindow-feedback-form.png"_s);
 
         // At the window's default size the form is taller than the sheet: its scroll bar

@@ -16,6 +16,11 @@ Rectangle {
     // The user closed the sheet; the opener dismisses it.
     signal closeRequested()
 
+    // Called as the sheet opens: what the user types goes into the first field.
+    function takeKeyboard() {
+        titleField.forceActiveFocus(Qt.PopupFocusReason);
+    }
+
     readonly property real margin: AppStyle.standardMargin
 
     color: AppStyle.paper
