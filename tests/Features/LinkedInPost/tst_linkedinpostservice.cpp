@@ -159,7 +159,13 @@ private Q_SLOTS:
 
         const std::optional<QString> success;
         QTest::newRow("200") << TestServer::json(200, "{}") << success;
-        QTest::newRow("201, body not read") << TestServer::text(201, "<html>") << success;
+        QTest::newRow("201, body not read") << TestServer::text(201, "created") << success;
+        QTest::newRow("201, empty") << TestServer::status(201) << success;
+        // A portal's or proxy's page is no answer of the server: the post did not go out.
+        QTest::newRow("200 with a web page")
+            << TestServer::text(200, "\n <html><body>Sign in to the Wi-Fi</body></html>",
+                                "text/html")
+            << std::optional(u"LinkedIn post failed."_s);
         QTest::newRow("300 is no success")
             << TestServer::json(300, R"({"error":"choices"})") << std::optional(u"choices"_s);
         QTest::newRow("401 with error only")

@@ -46,6 +46,14 @@ LinkedInPostService::publish(QString text, std::optional<LinkedInPostCredential>
 
     // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
     // inside a co_await expression twice.
-    auto sending = m_api.send(std::move(request));
+    auto sending = m_api.send(std::move(request), [](const QByteArray &body) -> Result<void> {
+        // A web page in a success answer comes from something between the user and the server
+        // (a captive portal, a proxy's page), not from the server: the post did not go out,
+        // and the text must stay in the editor. Any other body is not read.
+        if (body.trimmed().startsWith('<'))
+            return fail(
+                Error::service(LinkedInPostError::server, LinkedInPostErrorText::serverFallback));
+        return {};
+    });
     co_return co_await std::move(sending);
 }
