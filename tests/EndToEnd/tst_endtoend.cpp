@@ -634,7 +634,8 @@ private Q_SLOTS:
                                .status;
         launch();
         QCOMPARE(stored, 200);
-        QVERIFY(container().linkedInSessionStore.isConnected());
+        // The stored token arrives from the keychain once the window shows.
+        QTRY_VERIFY(container().linkedInSessionStore.isConnected());
         QCOMPARE(container().mainWindowViewModel.selection(), Section::Editor);
         QTRY_VERIFY(shows(memberName, named(u"preview"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
@@ -940,7 +941,7 @@ private Q_SLOTS:
         QVERIFY(m_relay->start(m_server.origin()));
         QVERIFY(writeBundle(m_relay->url()));
         launch();
-        QVERIFY(container().linkedInSessionStore.isConnected());
+        QTRY_VERIFY(container().linkedInSessionStore.isConnected());
         QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
 
         selectSection(u"Editor"_s, Section::Editor);

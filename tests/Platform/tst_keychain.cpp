@@ -3,6 +3,7 @@
 #include "SecretTool.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,10 +38,14 @@ int probeKeychain(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     SecretServiceKeychain keychain;
     const auto account = u"probe"_s;
-    QTextStream(stdout) << statusName(keychain.read(testService, account).status) << ' '
-                        << statusName(keychain.update(testService, account, "fake"_ba)) << ' '
-                        << statusName(keychain.add(testService, account, "fake"_ba)) << ' '
-                        << statusName(keychain.remove(testService, account)) << Qt::flush;
+    QTextStream(stdout) << statusName(QCoro::waitFor(keychain.read(testService, account)).status)
+                        << ' '
+                        << statusName(
+                               QCoro::waitFor(keychain.update(testService, account, "fake"_ba)))
+                        << ' '
+                        << statusName(QCoro::waitFor(keychain.add(testService, account, "fake"_ba)))
+                        << ' ' << statusName(QCoro::waitFor(keychain.remove(testService, account)))
+                        << Qt::flush;
     return 0;
 }
 
@@ -72,14 +77,14 @@ public:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_secretService.isAvailable(),
+        QVERIFY2(QCoro::waitFor(m_secretService.isAvailable()),
                  "no Secret Service on the session bus: run the tests under scripts/session");
     }
 
     void cleanupTestCase()
     {
         for (const QString &account : std::as_const(m_accounts))
-            m_secretService.remove(testService, account);
+            QCoro::waitFor(m_secretService.remove(testService, account));
     }
 
     void missingItemIsNotFoundAndNotCreated_data() { addBackends(); }
@@ -89,12 +94,13 @@ private Q_SLOTS:
         Keychain &keychain = this->keychain(backend);
         const QString account = freshAccount();
 
-        const auto read = keychain.read(testService, account);
+        const auto read = QCoro::waitFor(keychain.read(testService, account));
         QCOMPARE(read.status, Status::itemNotFound);
         QVERIFY(read.data.isEmpty());
-        QCOMPARE(keychain.update(testService, account, "fake-secret"_ba), Status::itemNotFound);
-        QCOMPARE(keychain.read(testService, account).status, Status::itemNotFound);
-        QCOMPARE(keychain.remove(testService, account), Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.update(testService, account, "fake-secret"_ba)),
+                 Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.read(testService, account)).status, Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.remove(testService, account)), Status::itemNotFound);
     }
 
     void itemLivesUntilRemoved_data()
@@ -117,19 +123,19 @@ private Q_SLOTS:
         Keychain &keychain = this->keychain(backend);
         const QString account = freshAccount();
 
-        QCOMPARE(keychain.add(testService, account, first), Status::success);
-        auto read = keychain.read(testService, account);
+        QCOMPARE(QCoro::waitFor(keychain.add(testService, account, first)), Status::success);
+        auto read = QCoro::waitFor(keychain.read(testService, account));
         QCOMPARE(read.status, Status::success);
         QVERIFY(read.data == first);
 
-        QCOMPARE(keychain.update(testService, account, second), Status::success);
-        read = keychain.read(testService, account);
+        QCOMPARE(QCoro::waitFor(keychain.update(testService, account, second)), Status::success);
+        read = QCoro::waitFor(keychain.read(testService, account));
         QCOMPARE(read.status, Status::success);
         QVERIFY(read.data == second);
 
-        QCOMPARE(keychain.remove(testService, account), Status::success);
-        QCOMPARE(keychain.read(testService, account).status, Status::itemNotFound);
-        QCOMPARE(keychain.remove(testService, account), Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.remove(testService, account)), Status::success);
+        QCOMPARE(QCoro::waitFor(keychain.read(testService, account)).status, Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.remove(testService, account)), Status::itemNotFound);
     }
 
     void itemsAreKeptApartByServiceAndAccount_data() { addBackends(); }
@@ -141,33 +147,37 @@ private Q_SLOTS:
         const QString otherAccount = freshAccount();
         const QString otherService = testService + u".other"_s;
 
-        QCOMPARE(keychain.add(testService, account, "fake-secret"_ba), Status::success);
-        QCOMPARE(keychain.read(testService, otherAccount).status, Status::itemNotFound);
-        QCOMPARE(keychain.read(otherService, account).status, Status::itemNotFound);
-        QCOMPARE(keychain.update(otherService, account, "x"_ba), Status::itemNotFound);
-        QCOMPARE(keychain.remove(testService, otherAccount), Status::itemNotFound);
-        QCOMPARE(keychain.remove(otherService, account), Status::itemNotFound);
-        QVERIFY(keychain.read(testService, account).data == "fake-secret"_ba);
+        QCOMPARE(QCoro::waitFor(keychain.add(testService, account, "fake-secret"_ba)),
+                 Status::success);
+        QCOMPARE(QCoro::waitFor(keychain.read(testService, otherAccount)).status,
+                 Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.read(otherService, account)).status, Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.update(otherService, account, "x"_ba)),
+                 Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.remove(testService, otherAccount)), Status::itemNotFound);
+        QCOMPARE(QCoro::waitFor(keychain.remove(otherService, account)), Status::itemNotFound);
+        QVERIFY(QCoro::waitFor(keychain.read(testService, account)).data == "fake-secret"_ba);
     }
 
     void inMemoryFailuresChangeNothing()
     {
         InMemoryKeychain keychain;
-        QCOMPARE(keychain.add(testService, u"a"_s, "fake-one"_ba), Status::success);
+        QCOMPARE(QCoro::waitFor(keychain.add(testService, u"a"_s, "fake-one"_ba)), Status::success);
         for (auto operation :
              {InMemoryKeychain::Operation::read, InMemoryKeychain::Operation::update,
               InMemoryKeychain::Operation::add, InMemoryKeychain::Operation::remove})
             keychain.setFailing(operation, true);
 
-        QCOMPARE(keychain.read(testService, u"a"_s).status, Status::failure);
-        QCOMPARE(keychain.update(testService, u"a"_s, "fake-two"_ba), Status::failure);
-        QCOMPARE(keychain.add(testService, u"b"_s, "fake-two"_ba), Status::failure);
-        QCOMPARE(keychain.remove(testService, u"a"_s), Status::failure);
+        QCOMPARE(QCoro::waitFor(keychain.read(testService, u"a"_s)).status, Status::failure);
+        QCOMPARE(QCoro::waitFor(keychain.update(testService, u"a"_s, "fake-two"_ba)),
+                 Status::failure);
+        QCOMPARE(QCoro::waitFor(keychain.add(testService, u"b"_s, "fake-two"_ba)), Status::failure);
+        QCOMPARE(QCoro::waitFor(keychain.remove(testService, u"a"_s)), Status::failure);
         QCOMPARE(keychain.itemCount(), 1);
         QVERIFY(keychain.data(testService, u"a"_s) == "fake-one"_ba);
 
         keychain.setFailing(InMemoryKeychain::Operation::read, false);
-        QCOMPARE(keychain.read(testService, u"a"_s).status, Status::success);
+        QCOMPARE(QCoro::waitFor(keychain.read(testService, u"a"_s)).status, Status::success);
     }
 
     void secretServiceItemsAreSharedWithSecretTool()
@@ -175,20 +185,23 @@ private Q_SLOTS:
         const QString account = freshAccount();
 
         // Ours, seen by secret-tool: one item, updated in place.
-        QCOMPARE(m_secretService.add(testService, account, "fake-one"_ba), Status::success);
+        QCOMPARE(QCoro::waitFor(m_secretService.add(testService, account, "fake-one"_ba)),
+                 Status::success);
         QVERIFY(SecretTool::lookup(testService, account) == "fake-one"_ba);
-        QCOMPARE(m_secretService.update(testService, account, "fake-two"_ba), Status::success);
+        QCOMPARE(QCoro::waitFor(m_secretService.update(testService, account, "fake-two"_ba)),
+                 Status::success);
         QVERIFY(SecretTool::lookup(testService, account) == "fake-two"_ba);
         QCOMPARE(SecretTool::itemCount(testService, account), 1);
-        QCOMPARE(m_secretService.remove(testService, account), Status::success);
+        QCOMPARE(QCoro::waitFor(m_secretService.remove(testService, account)), Status::success);
         QVERIFY(!SecretTool::lookup(testService, account));
 
         // secret-tool's, under its own schema name, found by ours.
         QVERIFY(SecretTool::store(testService, account, "fake-three"_ba));
-        QVERIFY(m_secretService.read(testService, account).data == "fake-three"_ba);
-        QCOMPARE(m_secretService.update(testService, account, "fake-four"_ba), Status::success);
+        QVERIFY(QCoro::waitFor(m_secretService.read(testService, account)).data == "fake-three"_ba);
+        QCOMPARE(QCoro::waitFor(m_secretService.update(testService, account, "fake-four"_ba)),
+                 Status::success);
         QVERIFY(SecretTool::lookup(testService, account) == "fake-four"_ba);
-        QCOMPARE(m_secretService.remove(testService, account), Status::success);
+        QCOMPARE(QCoro::waitFor(m_secretService.remove(testService, account)), Status::success);
         QCOMPARE(SecretTool::itemCount(testService, account), 0);
     }
 

@@ -115,10 +115,22 @@ template<typename T> Outcome outcomeOf(const Result<T> &result)
 
 class MemoryTokenStore final : public LinkedInTokenStore {
 public:
-    std::optional<LinkedInToken> load() override { return token; }
-    void save(const LinkedInToken &t) override { token = t; }
-    void clear() override { token.reset(); }
-    void clearAccountDeletionData() override { token.reset(); }
+    QCoro::Task<std::optional<LinkedInToken>> load() override { co_return token; }
+    QCoro::Task<> save(LinkedInToken t) override
+    {
+        token = std::move(t);
+        co_return;
+    }
+    QCoro::Task<> clear() override
+    {
+        token.reset();
+        co_return;
+    }
+    QCoro::Task<> clearAccountDeletionData() override
+    {
+        token.reset();
+        co_return;
+    }
     std::optional<LinkedInToken> token;
 };
 

@@ -14,6 +14,7 @@
 #include "EditorViewModel.h"
 #include "FakeNotificationCenter.h"
 #include "KeychainAIAPIKeyStore.h"
+#include "KeychainWaits.h"
 #include "LinkedInAuthService.h"
 #include "LinkedInPostService.h"
 #include "LinkedInSessionStore.h"
@@ -162,7 +163,7 @@ private Q_SLOTS:
              {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericCacheLocation,
               QStandardPaths::GenericDataLocation})
             QDir(QStandardPaths::writableLocation(location)).removeRecursively();
-        if (!SecretServiceKeychain().isAvailable())
+        if (!QCoro::waitFor(SecretServiceKeychain().isAvailable()))
             QSKIP("needs a Secret Service (run under scripts/session)");
     }
 
@@ -300,6 +301,8 @@ private:
         DraftStore store(repository, &syncService, AppTelemetry::function());
         LinkedInSessionStore session(tokenStore);
         AISettingsStore aiSettings(aiKeyStore);
+        QVERIFY(KeychainWaits::loaded(session));
+        QVERIFY(KeychainWaits::loaded(aiSettings));
         EditorViewModel editor(store, session, authService, postService, naturalizeService,
                                aiSettings, AppTelemetry::function());
         QObject::connect(&session, &LinkedInSessionStore::tokenChanged, &store,
@@ -337,6 +340,7 @@ private:
         // The AI key is stored and used.
         aiSettings.setApiKey(aiKey);
         aiSettings.save();
+        QVERIFY(KeychainWaits::saved(aiSettings));
         editor.naturalizeEnglish();
         QTRY_COMPARE_WITH_TIMEOUT(editor.statusMessage(), EditorViewModel::naturalizedMessage,
                                   20000);
@@ -344,14 +348,15 @@ private:
 
         // Log out, sign in again, then delete the account with all its data.
         QVERIFY(QCoro::waitFor(authService.disconnect(memberID, session.token()->accessToken)));
-        session.disconnect();
+        QCoro::waitFor(session.disconnect());
         const auto again = QCoro::waitFor(authService.signIn());
         QVERIFY(again);
         session.setToken(*again);
         QVERIFY(QCoro::waitFor(authService.deleteAccount(memberID, again->accessToken)));
-        session.deleteAccountData();
+        auto removingToken = session.deleteAccountData();
         store.deleteAccountData(memberID);
-        aiSettings.clearAccountDeletionData();
+        QCoro::waitFor(aiSettings.clearAccountDeletionData());
+        QCoro::waitFor(std::move(removingToken));
 
         QCoro::waitFor(AppTelemetry::flush());
     }

@@ -32,13 +32,20 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
                         AppTelemetry::function())
     , mainWindowViewModel(MainWindowViewModel::Actions{
           [this] { draftStore.startNewPost(); },
-          [this] { draftStore.setSession(linkedInSessionStore.token()); },
+          [this] { handOverSession(); },
           [this] { syncReminder(); },
           AppTelemetry::function(),
       })
 {
     QObject::connect(&linkedInSessionStore, &LinkedInSessionStore::tokenChanged,
                      &mainWindowViewModel, &MainWindowViewModel::sessionTokenChanged);
+    // A restore that finds no token changes none, yet ends the unknown state: the signed-out
+    // session is handed over then. (A restored token was announced as a change just before.)
+    QObject::connect(&linkedInSessionStore, &LinkedInSessionStore::isLoadingChanged,
+                     &mainWindowViewModel, [this] {
+                         if (!linkedInSessionStore.token())
+                             mainWindowViewModel.sessionTokenChanged();
+                     });
     QObject::connect(&draftsViewModel, &DraftsViewModel::draftOpened, &mainWindowViewModel,
                      &MainWindowViewModel::openDraftInEditor);
     // Dismissing the feedback sheet discards the form, so it opens empty next time.
@@ -49,8 +56,20 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
                      });
 }
 
+// While the stored token is still on its way, the session is unknown: handing over "signed
+// out" would switch the editor to the signed-out drafts, and the reminder would be asked for
+// without the account. Both happen once a token arrives, which the session store announces
+// as a change, or ends loading without one.
+void AppContainer::handOverSession()
+{
+    if (!linkedInSessionStore.isLoading())
+        draftStore.setSession(linkedInSessionStore.token());
+}
+
 void AppContainer::syncReminder()
 {
+    if (linkedInSessionStore.isLoading())
+        return;
     // Runs on its own; the reminder reports failures only as a usage event.
     notificationReminderService.syncTodayReminder(linkedInSessionStore.token());
 }

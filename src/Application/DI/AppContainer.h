@@ -28,8 +28,9 @@ class QQmlEngine;
 
 // The composition root: creates every long-lived store, service and view model exactly once,
 // in a fixed order, and holds them for the life of the process. Building it reads the
-// signed-out draft snapshot, the stored LinkedIn token and the stored AI key; it makes no
-// network request and asks for no notification permission.
+// signed-out draft snapshot and starts reading the stored LinkedIn token and AI key, which
+// arrive without holding up the window; it makes no network request and asks for no
+// notification permission.
 class AppContainer {
 public:
     // `engine` hosts the sign-in sheet when it is first needed; `userDefaultsFile` is the
@@ -71,5 +72,6 @@ public:
     MainWindowViewModel mainWindowViewModel;
 
 private:
+    void handOverSession();
     void syncReminder();
 };

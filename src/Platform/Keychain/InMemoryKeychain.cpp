@@ -1,41 +1,45 @@
 #include "InMemoryKeychain.h"
 
-Keychain::ReadResult InMemoryKeychain::read(const QString &service, const QString &account)
+QCoro::Task<Keychain::ReadResult> InMemoryKeychain::read(QString service, QString account)
 {
+    co_await Hold{this, Operation::read};
     if (m_failing.contains(Operation::read))
-        return {Status::failure, {}};
+        co_return ReadResult{Status::failure, {}};
     const auto it = m_items.constFind({service, account});
     if (it == m_items.constEnd())
-        return {Status::itemNotFound, {}};
-    return {Status::success, *it};
+        co_return ReadResult{Status::itemNotFound, {}};
+    co_return ReadResult{Status::success, *it};
 }
 
-Keychain::Status InMemoryKeychain::update(const QString &service, const QString &account,
-                                          const QByteArray &data)
+QCoro::Task<Keychain::Status> InMemoryKeychain::update(QString service, QString account,
+                                                       QByteArray data)
 {
+    co_await Hold{this, Operation::update};
     if (m_failing.contains(Operation::update))
-        return Status::failure;
+        co_return Status::failure;
     const auto it = m_items.find({service, account});
     if (it == m_items.end())
-        return Status::itemNotFound;
+        co_return Status::itemNotFound;
     *it = data;
-    return Status::success;
+    co_return Status::success;
 }
 
-Keychain::Status InMemoryKeychain::add(const QString &service, const QString &account,
-                                       const QByteArray &data)
+QCoro::Task<Keychain::Status> InMemoryKeychain::add(QString service, QString account,
+                                                    QByteArray data)
 {
+    co_await Hold{this, Operation::add};
     if (m_failing.contains(Operation::add))
-        return Status::failure;
+        co_return Status::failure;
     m_items.insert({service, account}, data);
-    return Status::success;
+    co_return Status::success;
 }
 
-Keychain::Status InMemoryKeychain::remove(const QString &service, const QString &account)
+QCoro::Task<Keychain::Status> InMemoryKeychain::remove(QString service, QString account)
 {
+    co_await Hold{this, Operation::remove};
     if (m_failing.contains(Operation::remove))
-        return Status::failure;
-    return m_items.remove({service, account}) > 0 ? Status::success : Status::itemNotFound;
+        co_return Status::failure;
+    co_return m_items.remove({service, account}) > 0 ? Status::success : Status::itemNotFound;
 }
 
 void InMemoryKeychain::setFailing(Operation operation, bool failing)
@@ -44,6 +48,28 @@ void InMemoryKeychain::setFailing(Operation operation, bool failing)
         m_failing.insert(operation);
     else
         m_failing.remove(operation);
+}
+
+QList<InMemoryKeychain::Operation> InMemoryKeychain::held() const
+{
+    QList<Operation> operations;
+    for (const auto &held : m_held)
+        operations.append(held.operation);
+    return operations;
+}
+
+bool InMemoryKeychain::releaseOne()
+{
+    if (m_held.isEmpty())
+        return false;
+    m_held.takeFirst().waiter.resume();
+    return true;
+}
+
+void InMemoryKeychain::releaseAll()
+{
+    while (releaseOne()) {
+    }
 }
 
 std::optional<QByteArray> InMemoryKeychain::data(const QString &service,

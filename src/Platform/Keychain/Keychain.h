@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 // Generic-password items of the user's keychain, each identified by a service and an account
-// name. Every operation is synchronous and reports one of three outcomes, so callers can tell
-// "there is nothing stored" apart from "the keychain refused".
+// name. Every operation is asynchronous: it returns a task at once, which completes on the
+// main thread with one of three outcomes, so callers can tell "there is nothing stored" apart
+// from "the keychain refused". Nothing here waits on the keychain, not even on a prompt that
+// asks the user to unlock it, so the window keeps drawing meanwhile.
 class Keychain {
 public:
     enum class Status {
@@ -26,16 +29,17 @@ public:
     virtual ~Keychain() = default;
 
     // The secret of the item for `service` and `account`.
-    [[nodiscard]] virtual ReadResult read(const QString &service, const QString &account) = 0;
+    [[nodiscard]] virtual QCoro::Task<ReadResult> read(QString service, QString account) = 0;
 
     // Replaces the secret of the existing items for `service` and `account`; itemNotFound
     // when there is none, and then nothing is created.
-    virtual Status update(const QString &service, const QString &account,
-                          const QByteArray &data) = 0;
+    [[nodiscard]] virtual QCoro::Task<Status> update(QString service, QString account,
+                                                     QByteArray data) = 0;
 
     // Stores a new item for `service` and `account` holding `data`.
-    virtual Status add(const QString &service, const QString &account, const QByteArray &data) = 0;
+    [[nodiscard]] virtual QCoro::Task<Status> add(QString service, QString account,
+                                                  QByteArray data) = 0;
 
     // Deletes every item for `service` and `account`; itemNotFound when there was none.
-    virtual Status remove(const QString &service, const QString &account) = 0;
+    [[nodiscard]] virtual QCoro::Task<Status> remove(QString service, QString account) = 0;
 };

@@ -1,6 +1,13 @@
 #include "SecretServiceKeychain.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <coroutine>
+#include <utility>
 
 // GLib's D-Bus headers use `signals` as a member name, which Qt defines as a macro.
 #pragma push_macro("signals")
@@ -8,14 +15,134 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+struct SecretServiceKeychain::Session {
+    GCancellable *cancellable = g_cancellable_new();
+    int busTimeoutMs = 0;
+
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() { g_object_unref(cancellable); }
+};
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcKeychain, "quillet.keychain", QtInfoMsg)
+
+using Status = Keychain::Status;
+using SessionPtr = std::shared_ptr<const SecretServiceKeychain::Session>;
 
 constexpr auto secretServiceName = "org.freedesktop.secrets";
 constexpr auto contentType = "text/plain";
 constexpr auto serviceAttribute = "service";
 constexpr auto accountAttribute = "account";
+
+// --- GLib values held by C++ owners, so that they are released in coroutine frames too. ---
+
+struct ErrorFree {
+    void operator()(GError *error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct HashTableUnref {
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct SecretValueUnref {
+    void operator()(SecretValue *value) const { secret_value_unref(value); }
+};
+using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+
+struct VariantUnref {
+    void operator()(GVariant *variant) const { g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+// Shared, so that it can be handed from one coroutine to the next.
+template<typename T> std::shared_ptr<T> adopt(T *object)
+{
+    return std::shared_ptr<T>(object, [](T *p) {
+        if (p)
+            g_object_unref(p);
+    });
+}
+
+std::shared_ptr<GList> adoptItems(GList *items)
+{
+    return std::shared_ptr<GList>(items,
+                                  [](GList *list) { g_list_free_full(list, g_object_unref); });
+}
+
+// --- Waiting for GLib's answers. ---
+
+// Calls still waiting for their answer in this process.
+int callsWaiting = 0;
+
+// Qt drives GLib's main loop on Linux, unless it was built without GLib or QT_NO_GLIB is set;
+// then the answers are fetched here, every few milliseconds while any call waits.
+void keepGLibTurning()
+{
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || dispatcher->inherits("QEventDispatcherGlib") ||
+        !QCoreApplication::instance())
+        return;
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(std::chrono::milliseconds(5));
+        QObject::connect(timer, &QTimer::timeout, [] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            if (callsWaiting == 0)
+                timer->stop();
+        });
+    }
+    timer->start();
+}
+
+// One GIO call whose answer a coroutine awaits: start the call with `finished` and the
+// address of this (a local of the coroutine), then co_await Answer{&call}. GIO always
+// answers later, from the main loop, never inside the call that starts it.
+struct PendingCall {
+    GAsyncResult *result = nullptr;
+    std::coroutine_handle<> waiter;
+
+    PendingCall()
+    {
+        ++callsWaiting;
+        keepGLibTurning();
+    }
+    PendingCall(const PendingCall &) = delete;
+    PendingCall &operator=(const PendingCall &) = delete;
+    ~PendingCall()
+    {
+        if (result)
+            g_object_unref(result);
+        else
+            --callsWaiting;
+    }
+
+    static void finished(GObject *, GAsyncResult *result, gpointer data)
+    {
+        auto *call = static_cast<PendingCall *>(data);
+        --callsWaiting;
+        call->result = G_ASYNC_RESULT(g_object_ref(result));
+        if (call->waiter)
+            std::exchange(call->waiter, nullptr).resume();
+    }
+};
+
+// The awaitable of a PendingCall; a plain pointer, as the coroutine machinery may copy it.
+struct Answer {
+    PendingCall *call;
+
+    [[nodiscard]] bool await_ready() const noexcept { return call->result != nullptr; }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { call->waiter = handle; }
+    [[nodiscard]] GAsyncResult *await_resume() const noexcept { return call->result; }
+};
+
+// --- Items. ---
 
 // Generic passwords identified by service and account. The schema name is not matched, so
 // items made by other programs with the same two attributes (secret-tool) are found too.
@@ -32,11 +159,11 @@ const SecretSchema *genericPasswordSchema()
     return &schema;
 }
 
-GHashTable *attributesFor(const QString &service, const QString &account)
+AttributesPtr attributesFor(const QString &service, const QString &account)
 {
-    return secret_attributes_build(genericPasswordSchema(), serviceAttribute,
-                                   service.toUtf8().constData(), accountAttribute,
-                                   account.toUtf8().constData(), nullptr);
+    return AttributesPtr(secret_attributes_build(genericPasswordSchema(), serviceAttribute,
+                                                 service.toUtf8().constData(), accountAttribute,
+                                                 account.toUtf8().constData(), nullptr));
 }
 
 void logError(const char *operation, const GError *error)
@@ -44,183 +171,260 @@ void logError(const char *operation, const GError *error)
     qCDebug(lcKeychain, "%s failed: %s", operation, error ? error->message : "item is locked");
 }
 
-// True when the bus daemon answers `method` on `name` with true, or with a list holding it.
-bool askBus(GDBusConnection *bus, const char *method, GVariant *parameters,
-            const GVariantType *replyType, int timeoutMs)
+// True when the bus daemon's answer to NameHasOwner is true, or its ListActivatableNames
+// holds the Secret Service.
+bool namesSecretService(GVariant *reply)
 {
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        parameters, replyType, G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error);
-    if (!reply) {
-        logError(method, error);
-        return false;
-    }
     if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(b)"))) {
         gboolean answer = FALSE;
         g_variant_get(reply, "(b)", &answer);
         return answer;
     }
-    g_autofree const gchar **names = nullptr;
+    const gchar **names = nullptr;
     g_variant_get(reply, "(^a&s)", &names);
-    for (auto name = names; name && *name; ++name) {
-        if (g_strcmp0(*name, secretServiceName) == 0)
-            return true;
-    }
-    return false;
+    bool found = false;
+    for (auto name = names; name && *name && !found; ++name)
+        found = g_strcmp0(*name, secretServiceName) == 0;
+    g_free(names);
+    return found;
 }
 
-// Every item stored for (service, account), unlocking a locked keyring on the way (which a
-// desktop asks the user about). `items` receives the list, which the caller owns. Searching
-// with unlocking, rather than the plain lookup and clear calls, keeps items in a locked
-// keyring from passing as absent.
-Keychain::Status findItems(SecretService *secrets, const QString &service, const QString &account,
-                           SecretSearchFlags extraFlags, GList **items)
+QCoro::Task<bool> askBus(std::shared_ptr<GDBusConnection> bus, const char *method,
+                         GVariant *parameters, const GVariantType *replyType, SessionPtr session)
 {
-    g_autoptr(GHashTable) attributes = attributesFor(service, account);
-    g_autoptr(GError) error = nullptr;
+    PendingCall call;
+    g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", method, parameters, replyType,
+                           G_DBUS_CALL_FLAGS_NONE, session->busTimeoutMs, session->cancellable,
+                           &PendingCall::finished, &call);
+    GAsyncResult *result = co_await Answer{&call};
+    GError *error = nullptr;
+    const VariantPtr reply(g_dbus_connection_call_finish(bus.get(), result, &error));
+    const ErrorPtr failure(error);
+    if (!reply) {
+        logError(method, error);
+        co_return false;
+    }
+    co_return namesSecretService(reply.get());
+}
+
+QCoro::Task<bool> secretServiceAvailable(SessionPtr session)
+{
+    // The same shared connection that libsecret uses, so both see the same bus.
+    PendingCall connecting;
+    g_bus_get(G_BUS_TYPE_SESSION, session->cancellable, &PendingCall::finished, &connecting);
+    GAsyncResult *result = co_await Answer{&connecting};
+    GError *error = nullptr;
+    const auto bus = adopt(g_bus_get_finish(result, &error));
+    const ErrorPtr failure(error);
+    if (!bus || g_dbus_connection_is_closed(bus.get())) {
+        logError("Connecting to the session bus", error);
+        co_return false;
+    }
+    auto owned = askBus(bus, "NameHasOwner", g_variant_new("(s)", secretServiceName),
+                        G_VARIANT_TYPE("(b)"), session);
+    if (co_await std::move(owned))
+        co_return true;
+    auto activatable =
+        askBus(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), session);
+    co_return co_await std::move(activatable);
+}
+
+// The process's Secret Service connection with a session for passing secrets; null when
+// there is no such service.
+QCoro::Task<std::shared_ptr<SecretService>> openSecretService(SessionPtr session)
+{
+    auto asking = secretServiceAvailable(session);
+    if (!co_await std::move(asking))
+        co_return std::shared_ptr<SecretService>();
+    PendingCall call;
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, session->cancellable, &PendingCall::finished,
+                       &call);
+    GAsyncResult *result = co_await Answer{&call};
+    GError *error = nullptr;
+    auto secrets = adopt(secret_service_get_finish(result, &error));
+    const ErrorPtr failure(error);
+    if (!secrets)
+        logError("Opening the Secret Service", error);
+    co_return secrets;
+}
+
+struct Found {
+    Status status = Status::failure;
+    std::shared_ptr<GList> items; // of SecretItem
+};
+
+// Every item stored for (service, account), unlocking a locked keyring on the way (which a
+// desktop asks the user about). Searching with unlocking, rather than the plain lookup and
+// clear calls, keeps items in a locked keyring from passing as absent.
+QCoro::Task<Found> findItems(std::shared_ptr<SecretService> secrets, SessionPtr session,
+                             QString service, QString account, SecretSearchFlags extraFlags)
+{
+    const AttributesPtr attributes = attributesFor(service, account);
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | extraFlags);
-    *items = secret_service_search_sync(secrets, genericPasswordSchema(), attributes, flags,
-                                        nullptr, &error);
+    PendingCall call;
+    secret_service_search(secrets.get(), genericPasswordSchema(), attributes.get(), flags,
+                          session->cancellable, &PendingCall::finished, &call);
+    GAsyncResult *result = co_await Answer{&call};
+    GError *error = nullptr;
+    auto items = adoptItems(secret_service_search_finish(secrets.get(), result, &error));
+    const ErrorPtr failure(error);
     if (error) {
         logError("Searching", error);
-        return Keychain::Status::failure;
+        co_return Found{Status::failure, nullptr};
     }
-    return *items ? Keychain::Status::success : Keychain::Status::itemNotFound;
+    co_return Found{items ? Status::success : Status::itemNotFound, items};
+}
+
+// --- The operations: values only, as the keychain may be gone when an answer arrives. ---
+
+QCoro::Task<Keychain::ReadResult> readItem(SessionPtr session, QString service, QString account)
+{
+    auto opening = openSecretService(session);
+    const auto secrets = co_await std::move(opening);
+    if (!secrets)
+        co_return Keychain::ReadResult{Status::failure, {}};
+    auto finding = findItems(secrets, session, service, account, SECRET_SEARCH_LOAD_SECRETS);
+    const Found found = co_await std::move(finding);
+    if (found.status != Status::success)
+        co_return Keychain::ReadResult{found.status, {}};
+
+    // Without a secret the item stayed locked: the user declined to unlock the keyring.
+    const SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(found.items->data)));
+    if (!value) {
+        logError("Reading", nullptr);
+        co_return Keychain::ReadResult{Status::failure, {}};
+    }
+    gsize length = 0;
+    const gchar *bytes = secret_value_get(value.get(), &length);
+    co_return Keychain::ReadResult{Status::success,
+                                   QByteArray(bytes, static_cast<qsizetype>(length))};
+}
+
+QCoro::Task<Status> updateItems(SessionPtr session, QString service, QString account,
+                                QByteArray data)
+{
+    auto opening = openSecretService(session);
+    const auto secrets = co_await std::move(opening);
+    if (!secrets)
+        co_return Status::failure;
+    auto finding = findItems(secrets, session, service, account, SECRET_SEARCH_ALL);
+    const Found found = co_await std::move(finding);
+    if (found.status != Status::success)
+        co_return found.status;
+
+    const SecretValuePtr value(secret_value_new(data.constData(), data.size(), contentType));
+    for (GList *node = found.items.get(); node; node = node->next) {
+        auto *item = SECRET_ITEM(node->data);
+        if (secret_item_get_locked(item)) {
+            logError("Updating", nullptr);
+            co_return Status::failure;
+        }
+        PendingCall call;
+        secret_item_set_secret(item, value.get(), session->cancellable, &PendingCall::finished,
+                               &call);
+        GAsyncResult *result = co_await Answer{&call};
+        GError *error = nullptr;
+        const bool stored = secret_item_set_secret_finish(item, result, &error);
+        const ErrorPtr failure(error);
+        if (!stored) {
+            logError("Updating", error);
+            co_return Status::failure;
+        }
+    }
+    co_return Status::success;
+}
+
+QCoro::Task<Status> addItem(SessionPtr session, QString service, QString account, QByteArray data)
+{
+    auto opening = openSecretService(session);
+    const auto secrets = co_await std::move(opening);
+    if (!secrets)
+        co_return Status::failure;
+
+    const AttributesPtr attributes = attributesFor(service, account);
+    const SecretValuePtr value(secret_value_new(data.constData(), data.size(), contentType));
+    // The label is what keyring managers such as Seahorse list.
+    const QByteArray label = (account + u" (" + service + u')').toUtf8();
+    PendingCall call;
+    secret_service_store(secrets.get(), genericPasswordSchema(), attributes.get(),
+                         SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
+                         session->cancellable, &PendingCall::finished, &call);
+    GAsyncResult *result = co_await Answer{&call};
+    GError *error = nullptr;
+    const bool stored = secret_service_store_finish(secrets.get(), result, &error);
+    const ErrorPtr failure(error);
+    if (!stored) {
+        logError("Adding", error);
+        co_return Status::failure;
+    }
+    co_return Status::success;
+}
+
+QCoro::Task<Status> removeItems(SessionPtr session, QString service, QString account)
+{
+    auto opening = openSecretService(session);
+    const auto secrets = co_await std::move(opening);
+    if (!secrets)
+        co_return Status::failure;
+    auto finding = findItems(secrets, session, service, account, SECRET_SEARCH_ALL);
+    const Found found = co_await std::move(finding);
+    if (found.status != Status::success)
+        co_return found.status;
+
+    for (GList *node = found.items.get(); node; node = node->next) {
+        auto *item = SECRET_ITEM(node->data);
+        PendingCall call;
+        secret_item_delete(item, session->cancellable, &PendingCall::finished, &call);
+        GAsyncResult *result = co_await Answer{&call};
+        GError *error = nullptr;
+        const bool deleted = secret_item_delete_finish(item, result, &error);
+        const ErrorPtr failure(error);
+        if (!deleted) {
+            logError("Deleting", error);
+            co_return Status::failure;
+        }
+    }
+    co_return Status::success;
 }
 
 } // namespace
 
 SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds busTimeout)
-    : m_busTimeout(busTimeout)
-{}
-
-bool SecretServiceKeychain::isAvailable() const
 {
-    // The same shared connection that libsecret uses, so both see the same bus.
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus || g_dbus_connection_is_closed(bus)) {
-        logError("Connecting to the session bus", error);
-        return false;
-    }
-    const int timeoutMs = static_cast<int>(m_busTimeout.count());
-    return askBus(bus, "NameHasOwner", g_variant_new("(s)", secretServiceName),
-                  G_VARIANT_TYPE("(b)"), timeoutMs) ||
-           askBus(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), timeoutMs);
+    auto session = std::make_shared<Session>();
+    session->busTimeoutMs = static_cast<int>(busTimeout.count());
+    m_session = std::move(session);
 }
 
-namespace {
-
-// The process's Secret Service connection with a session for passing secrets; null when the
-// service is not there.
-SecretService *openSecretService()
+SecretServiceKeychain::~SecretServiceKeychain()
 {
-    g_autoptr(GError) error = nullptr;
-    SecretService *secrets = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-    if (!secrets)
-        logError("Opening the Secret Service", error);
-    return secrets;
+    g_cancellable_cancel(m_session->cancellable);
 }
 
-} // namespace
-
-Keychain::ReadResult SecretServiceKeychain::read(const QString &service, const QString &account)
+QCoro::Task<bool> SecretServiceKeychain::isAvailable() const
 {
-    if (!isAvailable())
-        return {Status::failure, {}};
-    g_autoptr(SecretService) secrets = openSecretService();
-    if (!secrets)
-        return {Status::failure, {}};
-
-    g_autolist(SecretItem) items = nullptr;
-    if (const auto found = findItems(secrets, service, account, SECRET_SEARCH_LOAD_SECRETS, &items);
-        found != Status::success)
-        return {found, {}};
-
-    // Without a secret the item stayed locked: the user declined to unlock the keyring.
-    g_autoptr(SecretValue) value = secret_item_get_secret(SECRET_ITEM(items->data));
-    if (!value) {
-        logError("Reading", nullptr);
-        return {Status::failure, {}};
-    }
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
-    return {Status::success, QByteArray(bytes, static_cast<qsizetype>(length))};
+    return secretServiceAvailable(m_session);
 }
 
-Keychain::Status SecretServiceKeychain::update(const QString &service, const QString &account,
-                                               const QByteArray &data)
+QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, QString account)
 {
-    if (!isAvailable())
-        return Status::failure;
-    g_autoptr(SecretService) secrets = openSecretService();
-    if (!secrets)
-        return Status::failure;
-
-    g_autolist(SecretItem) items = nullptr;
-    if (const auto found = findItems(secrets, service, account, SECRET_SEARCH_ALL, &items);
-        found != Status::success)
-        return found;
-    g_autoptr(GError) error = nullptr;
-
-    g_autoptr(SecretValue) value = secret_value_new(data.constData(), data.size(), contentType);
-    for (GList *node = items; node; node = node->next) {
-        auto item = SECRET_ITEM(node->data);
-        if (secret_item_get_locked(item)) {
-            logError("Updating", nullptr);
-            return Status::failure;
-        }
-        if (!secret_item_set_secret_sync(item, value, nullptr, &error)) {
-            logError("Updating", error);
-            return Status::failure;
-        }
-    }
-    return Status::success;
+    return readItem(m_session, std::move(service), std::move(account));
 }
 
-Keychain::Status SecretServiceKeychain::add(const QString &service, const QString &account,
-                                            const QByteArray &data)
+QCoro::Task<Keychain::Status> SecretServiceKeychain::update(QString service, QString account,
+                                                            QByteArray data)
 {
-    if (!isAvailable())
-        return Status::failure;
-    g_autoptr(SecretService) secrets = openSecretService();
-    if (!secrets)
-        return Status::failure;
-
-    g_autoptr(GHashTable) attributes = attributesFor(service, account);
-    g_autoptr(SecretValue) value = secret_value_new(data.constData(), data.size(), contentType);
-    // The label is what keyring managers such as Seahorse list.
-    const QByteArray label = (account + u" (" + service + u')').toUtf8();
-    g_autoptr(GError) error = nullptr;
-    if (!secret_service_store_sync(secrets, genericPasswordSchema(), attributes,
-                                   SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr,
-                                   &error)) {
-        logError("Adding", error);
-        return Status::failure;
-    }
-    return Status::success;
+    return updateItems(m_session, std::move(service), std::move(account), std::move(data));
 }
 
-Keychain::Status SecretServiceKeychain::remove(const QString &service, const QString &account)
+QCoro::Task<Keychain::Status> SecretServiceKeychain::add(QString service, QString account,
+                                                         QByteArray data)
 {
-    if (!isAvailable())
-        return Status::failure;
-    g_autoptr(SecretService) secrets = openSecretService();
-    if (!secrets)
-        return Status::failure;
+    return addItem(m_session, std::move(service), std::move(account), std::move(data));
+}
 
-    g_autolist(SecretItem) items = nullptr;
-    if (const auto found = findItems(secrets, service, account, SECRET_SEARCH_ALL, &items);
-        found != Status::success)
-        return found;
-    g_autoptr(GError) error = nullptr;
-
-    for (GList *node = items; node; node = node->next) {
-        if (!secret_item_delete_sync(SECRET_ITEM(node->data), nullptr, &error)) {
-            logError("Deleting", error);
-            return Status::failure;
-        }
-    }
-    return Status::success;
+QCoro::Task<Keychain::Status> SecretServiceKeychain::remove(QString service, QString account)
+{
+    return removeItems(m_session, std::move(service), std::move(account));
 }

@@ -1,9 +1,11 @@
 #include "AISettingsStore.h"
 #include "KeychainAIAPIKeyStore.h"
+#include "KeychainWaits.h"
 #include "SecretServiceKeychain.h"
 #include "SecretTool.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -27,8 +29,12 @@ int saveKeyFromInput(int argc, char *argv[])
     SecretServiceKeychain keychain;
     KeychainAIAPIKeyStore keyStore(keychain);
     AISettingsStore store(keyStore);
+    if (!KeychainWaits::loaded(store))
+        return 3;
     store.setApiKey(QString::fromUtf8(input.readAll()));
     store.save();
+    if (!KeychainWaits::saved(store))
+        return 4;
     return store.statusMessage() == AISettingsStore::savedMessage ? 0 : 1;
 }
 
@@ -61,26 +67,26 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_keychain.isAvailable(),
+        QVERIFY2(QCoro::waitFor(m_keychain.isAvailable()),
                  "no Secret Service on the session bus: run the tests under scripts/session");
-        const auto previous = m_keychain.read(service, account);
+        const auto previous = QCoro::waitFor(m_keychain.read(service, account));
         QVERIFY(previous.status != Keychain::Status::failure);
         if (previous.status == Keychain::Status::success)
             m_previousItem = previous.data;
-        m_keychain.remove(service, account);
+        QCoro::waitFor(m_keychain.remove(service, account));
     }
 
     void cleanupTestCase()
     {
-        m_keychain.remove(service, account);
+        QCoro::waitFor(m_keychain.remove(service, account));
         if (m_previousItem)
-            m_keychain.add(service, account, *m_previousItem);
+            QCoro::waitFor(m_keychain.add(service, account, *m_previousItem));
     }
 
     void keySavedByOneRunIsRestoredByTheNext()
     {
         QCOMPARE(saveInAnotherProcess(" fake-ai-key-1 \n"_ba), 0);
-        QVERIFY(AISettingsStore(m_keyStore).apiKey() == u"fake-ai-key-1"_s);
+        QVERIFY(QCoro::waitFor(m_keyStore.load()) == u"fake-ai-key-1"_s);
         QVERIFY(SecretTool::lookup(service, account) == "fake-ai-key-1"_ba);
 
         QCOMPARE(saveInAnotherProcess("fake-ai-key-2"_ba), 0);
@@ -88,16 +94,17 @@ private Q_SLOTS:
         QVERIFY(SecretTool::lookup(service, account) == "fake-ai-key-2"_ba);
 
         AISettingsStore store(m_keyStore);
+        QVERIFY(KeychainWaits::loaded(store));
         QVERIFY(store.apiKey() == u"fake-ai-key-2"_s);
-        store.clearAccountDeletionData();
+        QCoro::waitFor(store.clearAccountDeletionData());
         QCOMPARE(SecretTool::itemCount(service, account), 0);
-        QVERIFY(AISettingsStore(m_keyStore).apiKey().isEmpty());
+        QVERIFY(!QCoro::waitFor(m_keyStore.load()));
     }
 
     void blankKeyRemovesTheItem()
     {
         QVERIFY(SecretTool::store(service, account, "fake-ai-key"_ba));
-        QVERIFY(AISettingsStore(m_keyStore).apiKey() == u"fake-ai-key"_s);
+        QVERIFY(QCoro::waitFor(m_keyStore.load()) == u"fake-ai-key"_s);
         QCOMPARE(saveInAnotherProcess(" \n"_ba), 0);
         QCOMPARE(SecretTool::itemCount(service, account), 0);
         // Nothing left to remove still counts as saved.

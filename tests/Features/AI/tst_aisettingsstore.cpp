@@ -2,6 +2,7 @@
 #include "InMemoryKeychain.h"
 #include "KeychainAIAPIKeyStore.h"
 
+#include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,7 +17,8 @@ class TestAISettingsStore : public QObject {
 private:
     void storeInKeychain(const QByteArray &data)
     {
-        QCOMPARE(m_keychain->add(KeychainAIAPIKeyStore::service, KeychainAIAPIKeyStore::key, data),
+        QCOMPARE(QCoro::waitFor(m_keychain->add(KeychainAIAPIKeyStore::service,
+                                                KeychainAIAPIKeyStore::key, data)),
                  Keychain::Status::success);
     }
     [[nodiscard]] std::optional<QByteArray> keychainData() const
@@ -150,6 +152,58 @@ private Q_SLOTS:
         store.save();
         QCOMPARE(store.statusMessage(), u"AI settings saved."_s);
         QVERIFY(AISettingsStore(*m_keyStore).apiKey() == u"fake-key"_s);
+    }
+
+    // A keychain that answers late (an unlock prompt): the field waits for the stored key,
+    // what the user types or saves meanwhile wins, and a save reports only once it is done.
+    void aLateKeychainKeepsWhatTheUserDid_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("apiKey");
+        QTest::addColumn<std::optional<QByteArray>>("stored");
+
+        QTest::newRow("nothing") << QString() << u"fake-stored"_s
+                                 << std::optional<QByteArray>("fake-stored"_ba);
+        QTest::newRow("typing") << u"type"_s << u"fake-typed"_s
+                                << std::optional<QByteArray>("fake-stored"_ba);
+        QTest::newRow("saving") << u"save"_s << u"fake-typed"_s
+                                << std::optional<QByteArray>("fake-typed"_ba);
+        QTest::newRow("saving, then deleting the account")
+            << u"saveThenDelete"_s << QString() << std::optional<QByteArray>();
+    }
+    void aLateKeychainKeepsWhatTheUserDid()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, apiKey);
+        QFETCH(std::optional<QByteArray>, stored);
+        storeInKeychain("fake-stored"_ba);
+        m_keychain->setHolding(true);
+
+        AISettingsStore store(*m_keyStore);
+        QVERIFY(store.isLoading());
+        QVERIFY(store.apiKey().isEmpty());
+        QSignalSpy savingSpy(&store, &AISettingsStore::isSavingChanged);
+        if (!meanwhile.isEmpty())
+            store.setApiKey(u" fake-typed "_s);
+        if (meanwhile.startsWith(u"save")) {
+            store.save();
+            QVERIFY(store.isSaving());
+            QVERIFY(!store.hasStatusMessage());
+        }
+        if (meanwhile == u"saveThenDelete")
+            store.clearAccountDeletionData();
+        QCOMPARE(store.isLoading(), meanwhile.isEmpty());
+
+        // Each operation waits for the one before; the removal is not overtaken by the save.
+        m_keychain->setHolding(false);
+        m_keychain->releaseAll();
+        QVERIFY(!store.isLoading());
+        QVERIFY(!store.isSaving());
+        QCOMPARE(savingSpy.count(), meanwhile.startsWith(u"save") ? 2 : 0);
+        QCOMPARE(store.apiKey().trimmed(), apiKey);
+        QVERIFY(keychainData() == stored);
+        if (meanwhile.startsWith(u"save"))
+            QCOMPARE(store.statusMessage(), u"AI settings saved."_s);
     }
 
     void accountDeletionEmptiesTheFieldAndKeepsTheMessage_data()

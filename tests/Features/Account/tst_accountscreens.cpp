@@ -161,6 +161,44 @@ private Q_SLOTS:
         saveScreenshot(*view, u"settings-ai-saved.png"_s);
     }
 
+    // A keychain that answers late (an unlock prompt): the screen shows the account and the
+    // key as loading, not as signed out, and the save button as busy while a save waits.
+    void settingsScreenWaitsForALateKeychain()
+    {
+        AccountHarness h;
+        h.seedConnectedAccount();
+        h.keychain.setHolding(true);
+        h.restart();
+        auto view = load(h, u"AccountSettingsView"_s);
+        QVERIFY(view);
+        auto *root = view->rootObject();
+
+        QCOMPARE(textOf(root, u"loadingAccountLine"_s), u"Loading account..."_s);
+        QCOMPARE(textOf(root, u"connectButton"_s), u"<hidden>"_s);
+        QCOMPARE(textOf(root, u"accountRow"_s), u"<hidden>"_s);
+        auto *field = visibleItem(root, u"apiKeyField"_s);
+        QVERIFY(field);
+        QCOMPARE(field->property("placeholderText").toString(), u"Loading..."_s);
+        saveScreenshot(*view, u"settings-loading.png"_s);
+
+        h.keychain.releaseAll();
+        QCOMPARE(textOf(root, u"loadingAccountLine"_s), u"<hidden>"_s);
+        QCOMPARE(textOf(root, u"accountRow"_s), u"Account"_s);
+        QCOMPARE(field->property("text").toString(), u"ai-key-1"_s);
+        QCOMPARE(field->property("placeholderText").toString(), u"Gemini API key"_s);
+
+        auto *save = visibleItem(root, u"saveAISettingsButton"_s);
+        click(*view, save);
+        QCOMPARE(save->property("text").toString(), u"Saving..."_s);
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!visibleItem(root, u"aiStatusLine"_s));
+        h.keychain.setHolding(false);
+        h.keychain.releaseAll();
+        QCOMPARE(save->property("text").toString(), u"Save AI settings"_s);
+        QVERIFY(save->isEnabled());
+        QCOMPARE(textOf(root, u"aiStatusLine"_s), u"AI settings saved."_s);
+    }
+
     void rowsOpenTheCommunityAndAskForFeedback()
     {
         AccountHarness h;

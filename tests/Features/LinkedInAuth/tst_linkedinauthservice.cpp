@@ -32,13 +32,17 @@ public:
 class RecordingTokenStore final : public LinkedInTokenStore {
 public:
     QList<LinkedInToken> saved;
-    std::optional<LinkedInToken> load() override
+    QCoro::Task<std::optional<LinkedInToken>> load() override
     {
-        return saved.isEmpty() ? std::nullopt : std::optional(saved.last());
+        co_return saved.isEmpty() ? std::nullopt : std::optional(saved.last());
     }
-    void save(const LinkedInToken &token) override { saved.append(token); }
-    void clear() override {}
-    void clearAccountDeletionData() override {}
+    QCoro::Task<> save(LinkedInToken token) override
+    {
+        saved.append(token);
+        co_return;
+    }
+    QCoro::Task<> clear() override { co_return; }
+    QCoro::Task<> clearAccountDeletionData() override { co_return; }
 };
 
 const auto scheme = u"quillet-test"_s;

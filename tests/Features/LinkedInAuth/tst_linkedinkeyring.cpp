@@ -1,9 +1,11 @@
 #include "AuthTokenStore.h"
+#include "KeychainWaits.h"
 #include "LinkedInSessionStore.h"
 #include "SecretServiceKeychain.h"
 #include "SecretTool.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -38,7 +40,8 @@ int saveTokenFromInput(int argc, char *argv[])
     if (!token)
         return 3;
     SecretServiceKeychain keychain;
-    AuthTokenStore(keychain, QString::fromLocal8Bit(argv[2])).save(*token);
+    AuthTokenStore tokenStore(keychain, QString::fromLocal8Bit(argv[2]));
+    QCoro::waitFor(tokenStore.save(*token));
     return 0;
 }
 
@@ -80,13 +83,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_keychain.isAvailable(),
+        QVERIFY2(QCoro::waitFor(m_keychain.isAvailable()),
                  "no Secret Service on the session bus: run the tests under scripts/session");
     }
 
     // A throwaway account name per test, so a developer's own token is never touched.
     void init() { m_key = u"quillet-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces); }
-    void cleanup() { m_keychain.remove(AuthTokenStore::service, m_key); }
+    void cleanup() { QCoro::waitFor(m_keychain.remove(AuthTokenStore::service, m_key)); }
 
     void tokenSavedByOneRunIsRestoredByTheNext()
     {
@@ -95,6 +98,7 @@ private Q_SLOTS:
         AuthTokenStore tokenStore(m_keychain, m_key);
         {
             LinkedInSessionStore nextLaunch(tokenStore);
+            QVERIFY(KeychainWaits::loaded(nextLaunch));
             QVERIFY(nextLaunch.token() == first);
             QVERIFY(nextLaunch.isConnected());
             QVERIFY(!nextLaunch.hasStatusMessage());
@@ -107,27 +111,31 @@ private Q_SLOTS:
         QVERIFY(seenBySecretTool() == second);
 
         LinkedInSessionStore session(tokenStore);
+        QVERIFY(KeychainWaits::loaded(session));
         QVERIFY(session.token() == second);
-        session.disconnect();
+        QCoro::waitFor(session.disconnect());
         QCOMPARE(SecretTool::itemCount(AuthTokenStore::service, m_key), 0);
-        QVERIFY(!LinkedInSessionStore(tokenStore).token());
+        QVERIFY(!QCoro::waitFor(tokenStore.load()));
     }
 
     void accountDeletionRemovesEveryCopy()
     {
         AuthTokenStore tokenStore(m_keychain, m_key);
         LinkedInSessionStore session(tokenStore);
+        QVERIFY(KeychainWaits::loaded(session));
         const LinkedInToken token = makeToken(u"fake-access-token"_s);
         session.setToken(token);
+        // The write runs in the background; the store's next operation waits for it.
+        QVERIFY(QCoro::waitFor(tokenStore.load()) == token);
         QVERIFY(seenBySecretTool() == token);
         // A second item for the same service and account, as another tool would make it.
         QVERIFY(SecretTool::store(AuthTokenStore::service, m_key, token.encoded(),
                                   {u"copy"_s, u"2"_s}));
         QCOMPARE(SecretTool::itemCount(AuthTokenStore::service, m_key), 2);
 
-        session.deleteAccountData();
+        QCoro::waitFor(session.deleteAccountData());
         QCOMPARE(SecretTool::itemCount(AuthTokenStore::service, m_key), 0);
-        QVERIFY(!LinkedInSessionStore(tokenStore).token());
+        QVERIFY(!QCoro::waitFor(tokenStore.load()));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "InMemoryKeychain.h"
 #include "LinkedInSessionStore.h"
 
+#include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,7 +35,7 @@ class TestLinkedInSessionStore : public QObject {
 private:
     void storeInKeychain(const QByteArray &data)
     {
-        QCOMPARE(m_keychain->add(AuthTokenStore::service, tokenKey, data),
+        QCOMPARE(QCoro::waitFor(m_keychain->add(AuthTokenStore::service, tokenKey, data)),
                  Keychain::Status::success);
     }
     [[nodiscard]] std::optional<QByteArray> keychainData() const
@@ -233,6 +234,56 @@ private Q_SLOTS:
         QCOMPARE(messageSpy.count(), 0);
         QVERIFY(!keychainData());
         QVERIFY(!LinkedInSessionStore(*m_tokenStore).token());
+    }
+
+    // A keychain that answers late (an unlock prompt): the account is neither connected nor
+    // signed out until the stored token arrives, and what the user does meanwhile wins.
+    void aLateKeychainLeavesTheAccountLoading_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<std::optional<LinkedInToken>>("expectedToken");
+        QTest::addColumn<std::optional<LinkedInToken>>("expectedStored");
+
+        const auto stored = std::optional(makeToken());
+        const auto other = std::optional(makeToken(u"fake-other-token"_s, u"member-2"_s));
+        QTest::newRow("nothing") << QString() << stored << stored;
+        QTest::newRow("connect") << u"connect"_s << other << other;
+        QTest::newRow("log out") << u"logOut"_s << std::optional<LinkedInToken>()
+                                 << std::optional<LinkedInToken>();
+        QTest::newRow("delete account") << u"deleteAccount"_s << std::optional<LinkedInToken>()
+                                        << std::optional<LinkedInToken>();
+    }
+    void aLateKeychainLeavesTheAccountLoading()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(std::optional<LinkedInToken>, expectedToken);
+        QFETCH(std::optional<LinkedInToken>, expectedStored);
+        storeInKeychain(makeToken().encoded());
+        m_keychain->setHolding(true);
+
+        LinkedInSessionStore store(*m_tokenStore);
+        QSignalSpy loadingSpy(&store, &LinkedInSessionStore::isLoadingChanged);
+        QVERIFY(store.isLoading());
+        QVERIFY(!store.token());
+        QVERIFY(m_keychain->held() == QList{Operation::read});
+
+        if (meanwhile == u"connect")
+            store.setToken(makeToken(u"fake-other-token"_s, u"member-2"_s));
+        else if (meanwhile == u"logOut")
+            store.disconnect();
+        else if (meanwhile == u"deleteAccount")
+            store.deleteAccountData();
+        QCOMPARE(store.isLoading(), meanwhile.isEmpty());
+
+        // The writes wait for the read before them, and the late token replaces nothing.
+        m_keychain->setHolding(false);
+        m_keychain->releaseAll();
+        QVERIFY(!store.isLoading());
+        QCOMPARE(loadingSpy.count(), 1);
+        QVERIFY(store.token() == expectedToken);
+        QVERIFY(keychainToken() == expectedStored);
+        if (meanwhile == u"logOut")
+            QCOMPARE(store.statusMessage(), u"Logged out."_s);
     }
 
     void refusedDeletesStillForgetTheTokenInMemory()

@@ -3,6 +3,7 @@
 #include "AIAPIKeyStore.h"
 #include "AISettings.h"
 
+#include <QCoroTask>
 #include <QLatin1StringView>
 #include <QObject>
 #include <QString>
@@ -11,18 +12,23 @@
 
 // The user's AI API key as the settings screen edits it and the rewrite reads it, with the
 // outcome of the last save. Lives on the main thread. Typing changes only `apiKey`; the key
-// store is written by save() and clearAccountDeletionData() alone.
+// store is written by save() and clearAccountDeletionData() alone. Construction starts
+// reading the stored key: until it arrives isLoading() is true, and a key typed, saved or
+// cleared meanwhile wins over it. While a save runs isSaving() is true.
 class AISettingsStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(bool hasStatusMessage READ hasStatusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
 
 public:
     static constexpr QLatin1StringView savedMessage{"AI settings saved."};
     static constexpr QLatin1StringView saveFailedMessage{"AI key could not be saved."};
 
-    // Starts with the stored key, untrimmed, or an empty one.
+    // Starts with an empty key and loads the stored one, untrimmed. `keyStore` must outlive
+    // the store.
     explicit AISettingsStore(AIAPIKeyStore &keyStore, QObject *parent = nullptr);
 
     [[nodiscard]] QString apiKey() const { return m_apiKey; }
@@ -32,24 +38,38 @@ public:
     [[nodiscard]] QString statusMessage() const { return m_statusMessage.value_or(QString()); }
     [[nodiscard]] bool hasStatusMessage() const { return m_statusMessage.has_value(); }
 
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] bool isSaving() const { return m_savesRunning > 0; }
+
     // The key as it stands now, untrimmed.
     [[nodiscard]] AISettings current() const { return {m_apiKey}; }
 
-    // Trims the key (the field shows the trimmed text), stores it, or removes the stored key
-    // when nothing is left, and reports the outcome in statusMessage.
+    // Trims the key (the field shows the trimmed text at once), then stores it, or removes
+    // the stored key when nothing is left, and reports the outcome in statusMessage when the
+    // key store has answered.
     Q_INVOKABLE void save();
 
-    // Removes the stored key and empties the field; the message stays as it was.
-    void clearAccountDeletionData();
+    // Empties the field at once; the task completes when the stored key is removed. The
+    // message stays as it was.
+    QCoro::Task<> clearAccountDeletionData();
 
 Q_SIGNALS:
     void apiKeyChanged();
     void statusMessageChanged();
+    void isLoadingChanged();
+    void isSavingChanged();
 
 private:
+    QCoro::Task<> restore();
+    QCoro::Task<> store(QString key);
+    // The key no longer comes from the stored one: a later arrival is ignored.
+    void stopLoading();
+    void assignApiKey(const QString &apiKey);
     void assignStatusMessage(std::optional<QString> message);
 
     AIAPIKeyStore &m_keyStore;
     QString m_apiKey;
     std::optional<QString> m_statusMessage;
+    bool m_isLoading = true;
+    int m_savesRunning = 0;
 };

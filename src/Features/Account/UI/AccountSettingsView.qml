@@ -79,7 +79,9 @@ Rectangle {
                             id: apiKeyField
                             objectName: "apiKeyField"
                             Layout.fillWidth: true
-                            placeholderText: "Gemini API key"
+                            // Until the stored key has been read, the field says so.
+                            placeholderText: root.viewModel.isLoadingAISettings
+                                             ? "Loading..." : "Gemini API key"
                             echoMode: TextInput.Password
                             // Kept out of input-method history and suggestions.
                             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -100,7 +102,9 @@ Rectangle {
                         }
                         SecondaryButton {
                             objectName: "saveAISettingsButton"
-                            text: "Save AI settings"
+                            text: root.viewModel.isSavingAISettings ? "Saving..."
+                                                                    : "Save AI settings"
+                            enabled: !root.viewModel.isSavingAISettings
                             onClicked: root.viewModel.saveAISettings()
                         }
                         Text {
@@ -198,9 +202,16 @@ Rectangle {
                 }
             }
 
+            // Until the stored account has been read it is neither connected nor signed out.
+            StatusText {
+                objectName: "loadingAccountLine"
+                visible: root.viewModel.isLoadingAccount
+                text: "Loading account..."
+            }
+
             PrimaryButton {
                 objectName: "connectButton"
-                visible: !root.viewModel.isConnected
+                visible: !root.viewModel.isConnected && !root.viewModel.isLoadingAccount
                 text: root.viewModel.isConnecting ? "Connecting..." : "Connect LinkedIn"
                 enabled: !root.viewModel.isConnecting
                 onClicked: root.viewModel.connect()

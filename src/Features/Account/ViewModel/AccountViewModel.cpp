@@ -25,15 +25,26 @@ AccountViewModel::AccountViewModel(AccountAuthServicing &authService,
                      &AccountViewModel::changed);
     QObject::connect(&m_sessionStore, &LinkedInSessionStore::statusMessageChanged, this,
                      &AccountViewModel::changed);
+    QObject::connect(&m_sessionStore, &LinkedInSessionStore::isLoadingChanged, this,
+                     &AccountViewModel::changed);
     QObject::connect(&m_aiSettingsStore, &AISettingsStore::apiKeyChanged, this,
                      &AccountViewModel::aiSettingsChanged);
     QObject::connect(&m_aiSettingsStore, &AISettingsStore::statusMessageChanged, this,
+                     &AccountViewModel::aiSettingsChanged);
+    QObject::connect(&m_aiSettingsStore, &AISettingsStore::isLoadingChanged, this,
+                     &AccountViewModel::aiSettingsChanged);
+    QObject::connect(&m_aiSettingsStore, &AISettingsStore::isSavingChanged, this,
                      &AccountViewModel::aiSettingsChanged);
 }
 
 bool AccountViewModel::isConnected() const
 {
     return m_sessionStore.isConnected();
+}
+
+bool AccountViewModel::isLoadingAccount() const
+{
+    return m_sessionStore.isLoading();
 }
 
 QString AccountViewModel::statusMessage() const
@@ -114,6 +125,16 @@ bool AccountViewModel::hasAIStatusMessage() const
     return m_aiSettingsStore.hasStatusMessage();
 }
 
+bool AccountViewModel::isLoadingAISettings() const
+{
+    return m_aiSettingsStore.isLoading();
+}
+
+bool AccountViewModel::isSavingAISettings() const
+{
+    return m_aiSettingsStore.isSaving();
+}
+
 void AccountViewModel::saveAISettings()
 {
     m_aiSettingsStore.save();
@@ -185,8 +206,10 @@ QCoro::Task<> AccountViewModel::runLogOut(std::optional<LinkedInPostCredential> 
             co_return;
         }
     }
-    m_sessionStore.disconnect();
-    setLoggingOut(false);
+    auto clearing = m_sessionStore.disconnect();
+    co_await std::move(clearing);
+    if (self)
+        setLoggingOut(false);
 }
 
 QCoro::Task<> AccountViewModel::runDeleteAccount(std::optional<LinkedInPostCredential> account,
@@ -208,11 +231,16 @@ QCoro::Task<> AccountViewModel::runDeleteAccount(std::optional<LinkedInPostCrede
         }
     }
     // The local steps run back to back, without suspending, so no screen sees a half-deleted
-    // state between them.
+    // state between them. The keychain's removals then finish before the deletion is reported
+    // done, so the stored token and key are gone once "Account deleted." shows.
     m_draftStore.deleteAccountData(memberID);
-    m_sessionStore.deleteAccountData();
-    m_aiSettingsStore.clearAccountDeletionData();
+    auto removingToken = m_sessionStore.deleteAccountData();
+    auto removingKey = m_aiSettingsStore.clearAccountDeletionData();
     m_authService.requireEphemeralSignInOnce();
+    co_await std::move(removingToken);
+    co_await std::move(removingKey);
+    if (!self)
+        co_return;
     m_sessionStore.setStatusMessage(QString(accountDeletedMessage));
     setDeletingAccount(false);
     track(AppTelemetryEvent::accountDeleted);

@@ -36,6 +36,9 @@ class AccountViewModel : public QObject {
     Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY isDeletingAccountChanged)
 
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
+    // The stored account has not been read yet: the screens show neither a connected account
+    // nor the connect button.
+    Q_PROPERTY(bool isLoadingAccount READ isLoadingAccount NOTIFY changed)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
     Q_PROPERTY(bool hasStatusMessage READ hasStatusMessage NOTIFY changed)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
@@ -49,6 +52,9 @@ class AccountViewModel : public QObject {
     Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY aiSettingsChanged)
     Q_PROPERTY(QString aiStatusMessage READ aiStatusMessage NOTIFY aiSettingsChanged)
     Q_PROPERTY(bool hasAIStatusMessage READ hasAIStatusMessage NOTIFY aiSettingsChanged)
+    // The stored key has not been read yet: the field waits for it.
+    Q_PROPERTY(bool isLoadingAISettings READ isLoadingAISettings NOTIFY aiSettingsChanged)
+    Q_PROPERTY(bool isSavingAISettings READ isSavingAISettings NOTIFY aiSettingsChanged)
 
 public:
     static constexpr QLatin1StringView accountDeletedMessage{"Account deleted."};
@@ -66,6 +72,7 @@ public:
 
     // Read from the session store each time.
     [[nodiscard]] bool isConnected() const;
+    [[nodiscard]] bool isLoadingAccount() const;
     [[nodiscard]] QString statusMessage() const;
     [[nodiscard]] bool hasStatusMessage() const;
     // The token's profile, present whenever there is a token (usable or not).
@@ -87,6 +94,8 @@ public:
     void setApiKey(const QString &apiKey);
     [[nodiscard]] QString aiStatusMessage() const;
     [[nodiscard]] bool hasAIStatusMessage() const;
+    [[nodiscard]] bool isLoadingAISettings() const;
+    [[nodiscard]] bool isSavingAISettings() const;
     Q_INVOKABLE void saveAISettings();
 
     // Each action sets its flag at once and returns; the rest runs on the main thread as the

@@ -75,7 +75,10 @@ QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::signIn()
     auto token = co_await pollResult(start->state);
     if (!token)
         co_return fail(token.error());
-    m_tokenStore.save(*token);
+    // Stored before it is handed on, so that a restart right after the connection keeps it.
+    // Started outside the co_await (GCC 12, as elsewhere).
+    auto saving = m_tokenStore.save(*token);
+    co_await std::move(saving);
     co_return *token;
 }
 

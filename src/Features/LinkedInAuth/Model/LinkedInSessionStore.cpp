@@ -1,10 +1,30 @@
 #include "LinkedInSessionStore.h"
 
+#include <QPointer>
+
 LinkedInSessionStore::LinkedInSessionStore(LinkedInTokenStore &tokenStore, QObject *parent)
     : QObject(parent)
     , m_tokenStore(tokenStore)
-    , m_token(tokenStore.load())
-{}
+{
+    restore();
+}
+
+QCoro::Task<> LinkedInSessionStore::restore()
+{
+    const QPointer<LinkedInSessionStore> self(this);
+    // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+    // inside a co_await expression twice.
+    auto loading = m_tokenStore.load();
+    auto token = co_await std::move(loading);
+    if (!self || !m_isLoading)
+        co_return;
+    m_isLoading = false;
+    if (token) {
+        m_token = std::move(token);
+        Q_EMIT tokenChanged();
+    }
+    Q_EMIT isLoadingChanged();
+}
 
 bool LinkedInSessionStore::isConnected() const
 {
@@ -62,28 +82,37 @@ void LinkedInSessionStore::setToken(const LinkedInToken &token)
 {
     assignToken(token);
     assignStatusMessage(std::nullopt);
+    // Runs on by itself; the token store finishes it before any later write.
     m_tokenStore.save(token);
 }
 
-void LinkedInSessionStore::disconnect()
+QCoro::Task<> LinkedInSessionStore::disconnect()
 {
+    const QPointer<LinkedInSessionStore> self(this);
     assignToken(std::nullopt);
-    m_tokenStore.clear();
-    assignStatusMessage(QString(loggedOutMessage));
+    auto clearing = m_tokenStore.clear();
+    co_await std::move(clearing);
+    if (self)
+        assignStatusMessage(QString(loggedOutMessage));
 }
 
-void LinkedInSessionStore::deleteAccountData()
+QCoro::Task<> LinkedInSessionStore::deleteAccountData()
 {
     assignToken(std::nullopt);
-    m_tokenStore.clearAccountDeletionData();
+    auto clearing = m_tokenStore.clearAccountDeletionData();
+    co_await std::move(clearing);
 }
 
 void LinkedInSessionStore::assignToken(std::optional<LinkedInToken> token)
 {
-    if (token == m_token)
-        return;
-    m_token = std::move(token);
-    Q_EMIT tokenChanged();
+    // A token set or removed before the stored one arrived replaces it.
+    const bool wasLoading = std::exchange(m_isLoading, false);
+    if (token != m_token) {
+        m_token = std::move(token);
+        Q_EMIT tokenChanged();
+    }
+    if (wasLoading)
+        Q_EMIT isLoadingChanged();
 }
 
 void LinkedInSessionStore::assignStatusMessage(std::optional<QString> message)

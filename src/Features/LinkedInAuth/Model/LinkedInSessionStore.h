@@ -4,6 +4,7 @@
 #include "LinkedInToken.h"
 #include "LinkedInTokenStore.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -12,10 +13,13 @@
 
 // The connected LinkedIn account as the whole application sees it: the current token, held
 // in memory and kept in the token store, and the last account message for the account
-// screens. Lives on the main thread. The token is restored from the store at construction,
-// so a connection made in an earlier run is there before any screen is shown.
+// screens. Lives on the main thread. Construction starts restoring the stored token, so a
+// connection made in an earlier run comes back by itself; until the store has answered,
+// isLoading() is true and the account is neither connected nor signed out. A token set,
+// removed or deleted meanwhile wins over the one that arrives.
 class LinkedInSessionStore : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY tokenChanged)
     Q_PROPERTY(bool hasToken READ hasToken NOTIFY tokenChanged)
     Q_PROPERTY(QString memberID READ memberID NOTIFY tokenChanged)
@@ -31,9 +35,12 @@ class LinkedInSessionStore : public QObject {
 public:
     static constexpr QLatin1StringView loggedOutMessage{"Logged out."};
 
+    // `tokenStore` must outlive the store.
     explicit LinkedInSessionStore(LinkedInTokenStore &tokenStore, QObject *parent = nullptr);
 
     [[nodiscard]] const std::optional<LinkedInToken> &token() const { return m_token; }
+    // The stored token has not arrived yet (and nothing replaced it meanwhile).
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
 
     // A token is present and neither its access token nor its member id is empty.
     [[nodiscard]] bool isConnected() const;
@@ -56,25 +63,31 @@ public:
     void setStatusMessage(const QString &message);
     void clearStatusMessage();
 
-    // Makes `token` the connected account: clears the message, then stores the token.
+    // Makes `token` the connected account: clears the message, then stores the token in the
+    // background (the store keeps the order of its writes).
     void setToken(const LinkedInToken &token);
-    // Forgets the account and its stored token, and reports "Logged out.".
-    // (Hides QObject::disconnect; call that one qualified.)
-    void disconnect();
-    // Forgets the account and removes every stored copy of its token; the message is left
-    // to the caller.
-    void deleteAccountData();
+    // Forgets the account at once, and reports "Logged out." once its stored token is
+    // removed, when the task completes. (Hides QObject::disconnect; call that one qualified.)
+    QCoro::Task<> disconnect();
+    // Forgets the account at once; the task completes when every stored copy of its token is
+    // removed. The message is left to the caller.
+    QCoro::Task<> deleteAccountData();
 
 Q_SIGNALS:
-    // Emitted when the token actually changes (connect, log-out, account deletion).
+    // Emitted when the token actually changes (restored, connect, log-out, account deletion).
     void tokenChanged();
     void statusMessageChanged();
+    // Loading ended: the stored token arrived (announced first, when there was one), or a
+    // token was set or removed before it did.
+    void isLoadingChanged();
 
 private:
+    QCoro::Task<> restore();
     void assignToken(std::optional<LinkedInToken> token);
     void assignStatusMessage(std::optional<QString> message);
 
     LinkedInTokenStore &m_tokenStore;
+    bool m_isLoading = true;
     std::optional<LinkedInToken> m_token;
     std::optional<QString> m_statusMessage;
 };

@@ -2,11 +2,14 @@
 
 #include "LinkedInToken.h"
 
+#include <QCoroTask>
+
 #include <optional>
 
-// Where the connected account's token is kept between runs. The operations are synchronous
-// and never report failure: a token that cannot be read counts as none, and a write that is
-// refused leaves the stored state as it was.
+// Where the connected account's token is kept between runs. The operations are asynchronous,
+// run one after another in the order they were started, and never report failure: a token
+// that cannot be read counts as none, and a write that is refused leaves the stored state as
+// it was.
 class LinkedInTokenStore {
 public:
     LinkedInTokenStore() = default;
@@ -15,11 +18,11 @@ public:
     virtual ~LinkedInTokenStore() = default;
 
     // The stored token, if there is one and it can be read.
-    [[nodiscard]] virtual std::optional<LinkedInToken> load() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<LinkedInToken>> load() = 0;
     // Stores `token`, replacing any stored one.
-    virtual void save(const LinkedInToken &token) = 0;
+    virtual QCoro::Task<> save(LinkedInToken token) = 0;
     // Removes the stored token.
-    virtual void clear() = 0;
+    virtual QCoro::Task<> clear() = 0;
     // Removes the stored token and every copy of it, for account deletion.
-    virtual void clearAccountDeletionData() = 0;
+    virtual QCoro::Task<> clearAccountDeletionData() = 0;
 };
