@@ -922,6 +922,47 @@ private Q_SLOTS:
         screenshot(u"25-concurrent-edit-kept"_s);
     }
 
+    // Signed out, a post that connects first and then fails at the server keeps the words in
+    // the editor: the new account reaches the draft store on the way, and changes nothing
+    // there. Going to another section and back keeps them too.
+    void aFailedPostAfterConnectingKeepsTheText()
+    {
+        QVERIFY(m_relay);
+        selectSection(u"Settings"_s, Section::Settings);
+        click(labelled(u"Log out"_s, section(Section::Settings)));
+        QTRY_VERIFY_WITH_TIMEOUT(!container().linkedInSessionStore.isConnected(), serverTimeout);
+
+        selectSection(u"Editor"_s, Section::Editor);
+        const QString words = u"Words the server turned away"_s;
+        click(editorTextArea());
+        QTest::keySequence(m_window, QKeySequence::SelectAll);
+        type(words);
+        m_relay->answerInstead("POST /api/linkedin/post",
+                               "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n"
+                               "Connection: close\r\n\r\n");
+        clickLabelled(u"Post to LinkedIn"_s);
+        signInOnTheSheet(u"27-sign-in-before-failed-post"_s);
+        checkConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(!container().editorViewModel.isPosting(), serverTimeout);
+        m_relay->answerInstead({}, {});
+        QVERIFY(container().draftStore.hasStatusMessage());
+        QVERIFY(!shows(u"Posted to LinkedIn"_s));
+        QCOMPARE(editorText(), words);
+        QCOMPARE(container().mainWindowViewModel.selection(), Section::Editor);
+        screenshot(u"28-failed-post-kept"_s);
+
+        selectSection(u"Insights"_s, Section::Insights);
+        selectSection(u"Editor"_s, Section::Editor);
+        QCOMPARE(editorText(), words);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        const int drafts = container().draftStore.draftCount();
+        // Saved now, it is a draft of the account that was connected.
+        clickLabelled(u"Save draft"_s);
+        QTRY_VERIFY(shows(u"Draft saved"_s));
+        QCOMPARE(container().draftStore.draftCount(), drafts + 1);
+        QCOMPARE(container().draftStore.drafts().at(0).body, words);
+    }
+
     // The settings folder cannot be written (a file stands where it should be): a save says
     // so and the text stays in the editor; once the folder is back, saving again writes it.
     void aSaveThatCannotBeWrittenSaysSo()

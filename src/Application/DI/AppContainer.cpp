@@ -31,7 +31,6 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
     , feedbackViewModel(feedbackService, linkedInSessionStore, FeedbackViewModel::desktopOpener(),
                         AppTelemetry::function())
     , mainWindowViewModel(MainWindowViewModel::Actions{
-          [this] { draftStore.startNewPost(); },
           [this] { draftStore.setSession(linkedInSessionStore.token()); },
           [this] { syncReminder(); },
           AppTelemetry::function(),
