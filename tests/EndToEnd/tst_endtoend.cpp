@@ -436,6 +436,7 @@ private Q_SLOTS:
 
         // A fresh user: no settings and no stored token from an earlier run.
         QFile::remove(UserDefaults::standardFilePath());
+        QFile::remove(EditorRecovery::standardFilePath());
         SecretTool::run(
             {u"clear"_s, u"service"_s, AuthTokenStore::service, u"account"_s, tokenKey});
         SecretTool::run({u"clear"_s, u"service"_s, KeychainAIAPIKeyStore::service, u"account"_s,

@@ -4,7 +4,7 @@
 #include "InsightCatalog.h"
 
 AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
-                           const QString &userDefaultsFile)
+                           const QString &userDefaultsFile, const QString &recoveryFile)
     : userDefaults(userDefaultsFile)
     , draftRepository(configuration_.storage.draftsKey, userDefaults)
     , tokenStore(keychain, configuration_.storage.linkedInTokenKey)
@@ -19,6 +19,7 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
     , m_syncService(configuration.api.baseURL)
     , m_aiKeyStore(keychain)
     , draftStore(draftRepository, &m_syncService, AppTelemetry::function())
+    , editorRecovery(draftStore, recoveryFile)
     , linkedInSessionStore(tokenStore)
     , aiSettingsStore(m_aiKeyStore)
     , draftsViewModel(draftStore)
@@ -31,7 +32,12 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
     , feedbackViewModel(feedbackService, linkedInSessionStore, FeedbackViewModel::desktopOpener(),
                         AppTelemetry::function())
     , mainWindowViewModel(MainWindowViewModel::Actions{
-          [this] { draftStore.setSession(linkedInSessionStore.token()); },
+          // Each account the store serves gets back the text it held when the program last
+          // stopped, whenever that account comes: at start, or once it is connected again.
+          [this] {
+              draftStore.setSession(linkedInSessionStore.token());
+              editorRecovery.restore();
+          },
           [this] { syncReminder(); },
           AppTelemetry::function(),
       })
