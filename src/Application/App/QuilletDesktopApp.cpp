@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
@@ -120,7 +121,12 @@ bool QuilletDesktopApp::showWindow()
 {
     // The feature modules are linked in statically; their files live under qrc:/<URI path>.
     m_engine->addImportPath(u"qrc:/"_s);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = WindowSize::fitted(m_container->windowSize.stored(),
+                                          screen ? screen->availableSize() : QSize());
     m_engine->setInitialProperties({
+        {u"width"_s, size.width()},
+        {u"height"_s, size.height()},
         {u"viewModel"_s, QVariant::fromValue(&m_container->mainWindowViewModel)},
         {u"insightsViewModel"_s, QVariant::fromValue(&m_container->insightsViewModel)},
         {u"draftsViewModel"_s, QVariant::fromValue(&m_container->draftsViewModel)},
@@ -129,6 +135,8 @@ bool QuilletDesktopApp::showWindow()
         {u"accountViewModel"_s, QVariant::fromValue(&m_container->accountViewModel)},
     });
     m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+    if (auto *shown = window())
+        m_container->windowSize.follow(*shown);
     return !m_engine->rootObjects().isEmpty();
 }
 

@@ -26,7 +26,7 @@ public:
     // first sign-in.
     static void prepare();
 
-    // Loads the window; false when QML failed to load.
+    // Loads the window, at the size it last had; false when QML failed to load.
     [[nodiscard]] bool showWindow();
 
     // Brings the window to the front and gives it the keyboard, as another launch of the

@@ -41,6 +41,7 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
           [this] { syncReminder(); },
           AppTelemetry::function(),
       })
+    , windowSize(userDefaults)
 {
     QObject::connect(&linkedInSessionStore, &LinkedInSessionStore::tokenChanged,
                      &mainWindowViewModel, &MainWindowViewModel::sessionTokenChanged);

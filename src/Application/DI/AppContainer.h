@@ -24,6 +24,7 @@
 #include "SyncedDraftsService.h"
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
+#include "WindowSize.h"
 
 class QQmlEngine;
 
@@ -74,6 +75,7 @@ public:
     InsightsViewModel insightsViewModel;
     FeedbackViewModel feedbackViewModel;
     MainWindowViewModel mainWindowViewModel;
+    WindowSize windowSize;
 
 private:
     void syncReminder();
