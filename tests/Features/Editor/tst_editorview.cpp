@@ -706,9 +706,9 @@ private Q_SLOTS:
             QTest::keyClick(h.view.get(), Qt::Key_N, Qt::ControlModifier);
         } else {
             auto *button = h.item(u"newPostButton"_s);
-            QTest::mouseClick(h.view.get(), Qt::LeftButton, {},
-                              button->mapToScene({button->width() / 2, button->height() / 2})
-                                  .toPoint());
+            QTest::mouseClick(
+                h.view.get(), Qt::LeftButton, {},
+                button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
         }
         QCOMPARE(h.store->editorText(), QString(DraftStore::newPostText));
         QCOMPARE(h.text(u"statusLine"_s), QString(DraftStore::setAsideMessage));
