@@ -31,9 +31,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://northwick.com/quillet/)
 
 # Shared libraries are found by dpkg-shlibdeps. What the program loads only at run time is
 # listed here: the QML modules its screens import (and those they pull in), the platform
-# plugins that open a window, the SVG image plugin and the icon theme behind its symbols.
+# plugins that open a window (on X, and natively on Wayland, which Debian's default GNOME and
+# Plasma sessions run), the SVG image plugin and the icon theme behind its symbols.
 set(quillet_runtime_packages
     qt6-qpa-plugins
+    qt6-wayland
     libqt6svg6
     adwaita-icon-theme
     qml6-module-qtqml
@@ -54,9 +56,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # Desktop services the program uses when they are there and does without otherwise: the
 # session bus (notifications, keychain), a Secret Service for the keychain, a browser opener,
-# native Wayland windows, and the desktop's own file chooser for the feedback images (Qt's
-# portal theme and a portal with a backend; without them Qt's own chooser shows).
+# and the desktop's own file chooser for the feedback images (Qt's portal theme and a portal
+# with a backend; without them Qt's own chooser shows).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "default-dbus-session-bus | dbus-session-bus, gnome-keyring | libkf5wallet-bin, xdg-utils, qt6-wayland, qt6-xdgdesktopportal-platformtheme, xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-backend")
+    "default-dbus-session-bus | dbus-session-bus, gnome-keyring | libkf5wallet-bin, xdg-utils, qt6-xdgdesktopportal-platformtheme, xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-backend")
 
 include(CPack)

@@ -26,6 +26,8 @@ ApplicationWindow {
     property FeedbackViewModel feedbackViewModel: null
     property Component feedbackScreen: feedbackViewModel ? feedbackComponent : null
 
+    // Named for the desktop: on Wayland nothing stands in for a window without a title.
+    title: "Quillet"
     width: 900
     height: 650
     minimumWidth: 720
