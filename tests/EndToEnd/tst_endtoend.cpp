@@ -984,6 +984,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!container().linkedInSessionStore.isConnected(), serverTimeout);
 
         selectSection(u"Editor"_s, Section::Editor);
+        clickLabelled(u"New post"_s);
+        QTRY_COMPARE(editorText(), QString(DraftStore::newPostText));
         const QString words = u"Words the server turned away"_s;
         click(editorTextArea());
         QTest::keySequence(m_window, QKeySequence::SelectAll);

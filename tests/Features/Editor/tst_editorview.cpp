@@ -715,6 +715,7 @@ private Q_SLOTS:
         QCOMPARE(h.store->draftCount(), 0);
         auto *undo = h.item(u"undoButton"_s);
         QTRY_VERIFY(undo->isVisible());
+        QTest::qWait(200); // laid out in the status line
         h.screenshot(u"new-post-undo"_s);
 
         QTest::mouseClick(h.view.get(), Qt::LeftButton, {},

@@ -388,8 +388,6 @@ Rectangle {
                 // Brings back the text that a new post or the clear button set aside.
                 SecondaryButton {
                     objectName: "undoButton"
-                    Layout.fillWidth: false
-                    Layout.alignment: Qt.AlignLeft
                     visible: root.viewModel.canUndoSetAside
                     text: "Undo"
                     onClicked: root.viewModel.undoSetAside()
