@@ -1,5 +1,6 @@
 // Typing latency of the editor screen: the real EditorView over the real view model and
-// stores (settings in a temporary file, an in-memory keychain), in a real window on the
+// stores (settings in a temporary file, an in-memory keychain), with the recovery copy of the
+// editor's text following the typing as in the application, in a real window on the
 // display, drawn by the renderer the application chooses. Each key press goes through the
 // window's event delivery into the text area; the time runs until the preview shows the new
 // text and the next frame has been swapped.
@@ -9,6 +10,7 @@
 #include "BenchSession.h"
 #include "BenchText.h"
 #include "DraftStore.h"
+#include "EditorRecovery.h"
 #include "EditorStores.h"
 #include "EditorViewModel.h"
 #include "LinkedInAuthError.h"
@@ -23,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -72,6 +75,8 @@ int main(int argc, char *argv[])
     LinkedInPostService postService{QUrl(u"http://127.0.0.1:9"_s)};
     NaturalizeService naturalizeService{QUrl(u"http://127.0.0.1:9/chat"_s)};
     DraftStore store(stores.repository, nullptr, AppTelemetry::Function{});
+    const QTemporaryDir recoveryFolder;
+    EditorRecovery recovery(store, recoveryFolder.filePath(u"editor-recovery.json"_s));
     EditorViewModel viewModel(store, stores.session, signIn, postService, naturalizeService,
                               stores.aiSettings, AppTelemetry::Function{});
 

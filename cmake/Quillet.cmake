@@ -70,6 +70,7 @@ function(quillet_add_test name)
     set(env
         "XDG_CONFIG_HOME=${home}/config"
         "XDG_CACHE_HOME=${home}/cache"
+        "XDG_DATA_HOME=${home}/data"
         "QUILLET_TEST_HOME=${home}")
     if(NOT T_DISPLAY)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")

@@ -3,7 +3,8 @@
 // A loopback relay in front of the development server that can hold what the application
 // sends: while held, requests wait in the relay (the application sees them on their way)
 // until release() passes them on. Answers always pass straight back. It relays bytes, not
-// HTTP, so it changes nothing in what either side sends.
+// HTTP, so it changes nothing in what either side sends. It can also stand in for a failing
+// server: a request that starts with given bytes gets a given answer instead.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -52,6 +53,14 @@ public:
             flush(*pipe);
     }
 
+    // Requests that start with `requestStart` ("POST /path") get `answer`, and their
+    // connection closes; they never reach the server. An empty `requestStart` stops that.
+    void answerInstead(QByteArray requestStart, QByteArray answer)
+    {
+        m_refused = std::move(requestStart);
+        m_refusal = std::move(answer);
+    }
+
     // Everything held so far, in the order it arrived.
     [[nodiscard]] QByteArray held() const
     {
@@ -78,6 +87,12 @@ private:
             p->upstream = std::make_unique<QTcpSocket>();
             QObject::connect(client, &QTcpSocket::readyRead, this, [this, p] {
                 p->pending += p->client->readAll();
+                if (!m_refused.isEmpty() && p->pending.startsWith(m_refused)) {
+                    p->pending.clear();
+                    p->client->write(m_refusal);
+                    p->client->disconnectFromHost();
+                    return;
+                }
                 flush(*p);
             });
             QObject::connect(client, &QTcpSocket::disconnected, this,
@@ -110,5 +125,7 @@ private:
     QTcpServer m_listener;
     quint16 m_targetPort = 0;
     bool m_holding = false;
+    QByteArray m_refused;
+    QByteArray m_refusal;
     std::vector<std::unique_ptr<Pipe>> m_pipes;
 };

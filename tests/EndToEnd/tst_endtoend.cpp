@@ -477,6 +477,7 @@ private Q_SLOTS:
 
         // A fresh user: no settings and no stored token from an earlier run.
         QFile::remove(UserDefaults::standardFilePath());
+        QFile::remove(EditorRecovery::standardFilePath());
         SecretTool::run(
             {u"clear"_s, u"service"_s, AuthTokenStore::service, u"account"_s, tokenKey});
         SecretTool::run({u"clear"_s, u"service"_s, KeychainAIAPIKeyStore::service, u"account"_s,
@@ -971,6 +972,49 @@ private Q_SLOTS:
                      onServer.contains(u"Changed on the phone"_s),
                  qPrintable(onServer.join(u" | "_s)));
         screenshot(u"25-concurrent-edit-kept"_s);
+    }
+
+    // Signed out, a post that connects first and then fails at the server keeps the words in
+    // the editor: the new account reaches the draft store on the way, and changes nothing
+    // there. Going to another section and back keeps them too.
+    void aFailedPostAfterConnectingKeepsTheText()
+    {
+        QVERIFY(m_relay);
+        selectSection(u"Settings"_s, Section::Settings);
+        click(labelled(u"Log out"_s, section(Section::Settings)));
+        QTRY_VERIFY_WITH_TIMEOUT(!container().linkedInSessionStore.isConnected(), serverTimeout);
+
+        selectSection(u"Editor"_s, Section::Editor);
+        clickLabelled(u"New post"_s);
+        QTRY_COMPARE(editorText(), QString(DraftStore::newPostText));
+        const QString words = u"Words the server turned away"_s;
+        click(editorTextArea());
+        QTest::keySequence(m_window, QKeySequence::SelectAll);
+        type(words);
+        m_relay->answerInstead("POST /api/linkedin/post",
+                               "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n"
+                               "Connection: close\r\n\r\n");
+        clickLabelled(u"Post to LinkedIn"_s);
+        signInOnTheSheet(u"27-sign-in-before-failed-post"_s);
+        checkConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(!container().editorViewModel.isPosting(), serverTimeout);
+        m_relay->answerInstead({}, {});
+        QVERIFY(container().draftStore.hasStatusMessage());
+        QVERIFY(!shows(u"Posted to LinkedIn"_s));
+        QCOMPARE(editorText(), words);
+        QCOMPARE(container().mainWindowViewModel.selection(), Section::Editor);
+        screenshot(u"28-failed-post-kept"_s);
+
+        selectSection(u"Insights"_s, Section::Insights);
+        selectSection(u"Editor"_s, Section::Editor);
+        QCOMPARE(editorText(), words);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);
+        const int drafts = container().draftStore.draftCount();
+        // Saved now, it is a draft of the account that was connected.
+        clickLabelled(u"Save draft"_s);
+        QTRY_VERIFY(shows(u"Draft saved"_s));
+        QCOMPARE(container().draftStore.draftCount(), drafts + 1);
+        QCOMPARE(container().draftStore.drafts().at(0).body, words);
     }
 
     // The settings folder cannot be written (a file stands where it should be): a save says

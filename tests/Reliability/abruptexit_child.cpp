@@ -5,8 +5,17 @@
 // what must be on disk.
 //
 // Usage: abruptexit_child SETTINGS_FILE SERVER_URL SEED RUN_NAME
+//
+// With "type" as its first argument it is a writer instead: it types into the editor one
+// character at a time, at a typist's pace with pauses, and says "SHOWN <n>" once the editor
+// shows the first n characters of typedText(), while the editor's recovery copy goes on in
+// RECOVERY_FILE.
+//
+// Usage: abruptexit_child type SETTINGS_FILE RECOVERY_FILE SEED
 
+#include "AbruptExitTyping.h"
 #include "DraftStore.h"
+#include "EditorRecovery.h"
 #include "LinkedInToken.h"
 #include "SyncedDraftsService.h"
 #include "UserDefaults.h"
@@ -36,10 +45,38 @@ QString idText(const QUuid &id)
 
 } // namespace
 
+// A signed-out writer: no server, so nothing but typing happens.
+int type(QCoreApplication &app, const QStringList &args)
+{
+    UserDefaults defaults(args.at(2));
+    UserDefaultsDraftRepository repository(u"drafts"_s, defaults);
+    DraftStore store(repository, nullptr, {});
+    EditorRecovery recovery(store, args.at(3));
+    QRandomGenerator random(args.at(4).toUInt());
+    const QString text = AbruptExitTyping::typedText();
+    int shown = 0;
+    say(u"READY"_s);
+
+    std::function<void()> key = [&] {
+        store.setEditorText(text.left(++shown));
+        say(u"SHOWN %1"_s.arg(shown));
+        if (shown == text.size())
+            return;
+        // Keys 20 to 120 ms apart, and now and then a pause to think.
+        const int wait =
+            random.bounded(8) == 0 ? int(random.bounded(300, 1500)) : int(random.bounded(20, 120));
+        QTimer::singleShot(wait, key);
+    };
+    QTimer::singleShot(0, key);
+    return app.exec();
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == u"type"_s)
+        return type(app, args);
     if (args.size() != 5) {
         std::fputs("usage: abruptexit_child SETTINGS_FILE SERVER_URL SEED RUN_NAME\n", stderr);
         return 2;

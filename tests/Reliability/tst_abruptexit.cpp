@@ -4,10 +4,15 @@
 // confirmed. Each run starts from what the previous one left; the first starts from damaged
 // records (an unreadable draft, an unreadable queue entry, an upload without a draft), whose
 // readable parts must survive and whose stored bytes must be kept aside, never destroyed.
+// It also kills a writer while typing: the next start gives back the editor's text, short of
+// at most the last second of typing.
 
+#include "AbruptExitTyping.h"
 #include "AppJson.h"
 #include "DraftSnapshot.h"
+#include "DraftStore.h"
 #include "DraftSyncMutation.h"
+#include "EditorRecovery.h"
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
 
@@ -273,6 +278,87 @@ private Q_SLOTS:
         QCOMPARE(defaults.keysKeptAside(u"drafts.syncQueue.member-1"_s),
                  QStringList{u"drafts.syncQueue.member-1.backup"_s});
         QCOMPARE(defaults.data(u"drafts.syncQueue.member-1.backup"_s), damaged.queue);
+    }
+
+    // SIGKILL at seeded random moments while the child types, pauses included. After each
+    // kill a fresh store over the same files holds, in its editor, every character that the
+    // child showed at least a second before the kill.
+    void killedWhileTypingLosesAtMostTheLastSecond()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString settings = home.filePath(u"Quillet.conf"_s);
+        const QString recoveryFile = home.filePath(u"data/editor-recovery.json"_s);
+        const QString typed = AbruptExitTyping::typedText();
+        QRandomGenerator random(seed);
+        int unreadyRuns = 0;
+
+        for (int run = 0; run < 16; ++run) {
+            const QString runName = u"typing %1"_s.arg(run);
+            QProcess child;
+            child.setProgram(QStringLiteral(ABRUPT_EXIT_CHILD));
+            child.setArguments(
+                {u"type"_s, settings, recoveryFile, QString::number(random.generate())});
+            child.start();
+            QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+
+            // When each "SHOWN n" arrived; the kill comes 0.2 to 3 seconds into the typing.
+            QElapsedTimer clock;
+            QList<std::pair<qint64, int>> shown;
+            QByteArray output;
+            const qint64 killAt = random.bounded(200, 3000);
+            bool ready = false;
+            while (!ready || clock.elapsed() < killAt) {
+                const int wait = ready ? int(std::max<qint64>(1, killAt - clock.elapsed())) : 5000;
+                if (child.waitForReadyRead(wait))
+                    output += child.readAllStandardOutput();
+                else if (!ready)
+                    break;
+                if (!ready && output.contains("READY\n")) {
+                    ready = true;
+                    clock.start();
+                }
+                qsizetype end;
+                while ((end = output.indexOf('\n')) >= 0) {
+                    const QByteArray line = output.left(end);
+                    output.remove(0, end + 1);
+                    if (line.startsWith("SHOWN "))
+                        shown.append({clock.elapsed(), line.mid(6).toInt()});
+                }
+            }
+            unreadyRuns = ready ? 0 : unreadyRuns + 1;
+            QVERIFY2(unreadyRuns < 3, qPrintable(runName + u": starts hung"_s));
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+            QCOMPARE(child.exitCode(), SIGKILL);
+            const qint64 killedAt = clock.isValid() ? clock.elapsed() : 0;
+
+            // Everything shown a second before the kill must come back.
+            int required = 0;
+            for (const auto &[when, count] : shown) {
+                if (when <= killedAt - 1000)
+                    required = count;
+            }
+            {
+                UserDefaults defaults(settings);
+                UserDefaultsDraftRepository repository(u"drafts"_s, defaults);
+                DraftStore store(repository, nullptr, {});
+                EditorRecovery recovery(store, recoveryFile);
+                QVERIFY2(recovery.setAsidePath().isEmpty(),
+                         qPrintable(runName + u": the file was not readable"_s));
+                recovery.restore();
+                const QString restored =
+                    store.editorText() == DraftStore::newPostText ? QString() : store.editorText();
+                QVERIFY2(restored.size() >= required && typed.startsWith(restored),
+                         qPrintable(u"%1: %2 characters back, %3 shown a second before the kill"_s
+                                        .arg(runName)
+                                        .arg(restored.size())
+                                        .arg(required)));
+                if (required > 0)
+                    QCOMPARE(store.statusMessage(), u"Recovered text you had not saved."_s);
+            }
+            QVERIFY(QFile::remove(recoveryFile) || !QFile::exists(recoveryFile));
+        }
     }
 };
 

@@ -7,16 +7,75 @@
 #include "DesktopPortal.h"
 #include "FirstFrameProbe.h"
 #include "RenderingSetup.h"
+#include "SingleInstance.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const auto cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Gives `window` the focus on an X display: through the window manager's _NET_ACTIVE_WINDOW
+// with the source of a taskbar, which managers honour, or, with no manager running, straight
+// from the server. False when the display is not X.
+bool activateOnX11(QWindow &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window.winId());
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr), &std::free);
+    if (!tree)
+        return false;
+    const xcb_window_t root = tree->root;
+
+    // A window manager that follows the desktop's conventions names its check window here.
+    const auto check = xcb_get_property(
+        connection, 0, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> checked(
+        xcb_get_property_reply(connection, check, nullptr), &std::free);
+    const bool managed = checked && xcb_get_property_value_length(checked.get()) > 0;
+
+    if (managed) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = atom(connection, "_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // source: a pager or taskbar, on the user's behalf
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    } else {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    }
+    xcb_flush(connection);
+    return true;
+}
 
 // The name of the desktop entry (com.northwick.quillet.desktop), the icon and the AppStream
 // description, and the program's desktop file name: X desktops match windows to the entry by
@@ -66,7 +125,12 @@ bool QuilletDesktopApp::showWindow()
 {
     // The feature modules are linked in statically; their files live under qrc:/<URI path>.
     m_engine->addImportPath(u"qrc:/"_s);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = WindowSize::fitted(m_container->windowSize.stored(),
+                                          screen ? screen->availableSize() : QSize());
     m_engine->setInitialProperties({
+        {u"width"_s, size.width()},
+        {u"height"_s, size.height()},
         {u"viewModel"_s, QVariant::fromValue(&m_container->mainWindowViewModel)},
         {u"insightsViewModel"_s, QVariant::fromValue(&m_container->insightsViewModel)},
         {u"draftsViewModel"_s, QVariant::fromValue(&m_container->draftsViewModel)},
@@ -75,7 +139,31 @@ bool QuilletDesktopApp::showWindow()
         {u"accountViewModel"_s, QVariant::fromValue(&m_container->accountViewModel)},
     });
     m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+    if (auto *shown = window())
+        m_container->windowSize.follow(*shown);
     return !m_engine->rootObjects().isEmpty();
+}
+
+void QuilletDesktopApp::raiseWindow(const QVariantMap &platformData)
+{
+    QQuickWindow *shown = window();
+    if (!shown)
+        return;
+    // Qt's Wayland window hands the launch's token to the compositor when it asks for the
+    // focus; without one, the compositor may only mark the window as wanting attention.
+    const QString token = platformData.value(SingleInstance::activationTokenKey).toString();
+    if (!token.isEmpty() && QGuiApplication::platformName() == "wayland"_L1)
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
+    shown->show();
+    shown->raise();
+    // On X, Qt asks for the focus with the time of the last event this program saw, which
+    // the server and window managers refuse once another window took the focus later; the
+    // user's own launch is the request here, so it is made as a taskbar would make it.
+    if (!activateOnX11(*shown))
+        shown->requestActivate();
+    // Where the window manager keeps the focus where it is, the window asks for attention.
+    shown->alert(0);
 }
 
 QQuickWindow *QuilletDesktopApp::window() const
@@ -104,11 +192,26 @@ int QuilletDesktopApp::run(int argc, char **argv)
     prepare();
     const bool measureStartUp = FirstFrameProbe::requested(argc, argv);
     QGuiApplication application(argc, argv);
-    QGuiApplication::setWindowIcon(applicationIcon());
 
+    // Before anything reads the settings file, which only one copy may write.
+    SingleInstance instance(applicationId, QDBusConnection::sessionBus(),
+                            SingleInstance::standardLockFolder());
+    switch (instance.claim(SingleInstance::launchPlatformData())) {
+    case SingleInstance::Claim::first:
+        break;
+    case SingleInstance::Claim::othersRaised:
+        return 0;
+    case SingleInstance::Claim::otherUnreachable:
+        std::fputs("Quillet is already running.\n", stderr);
+        return 1;
+    }
+
+    QGuiApplication::setWindowIcon(applicationIcon());
     QuilletDesktopApp app;
     if (!app.showWindow())
         return 1;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &application,
+                     [&app](const QVariantMap &platformData) { app.raiseWindow(platformData); });
     if (measureStartUp) {
         if (auto *window = qobject_cast<QQuickWindow *>(app.m_engine->rootObjects().constFirst()))
             FirstFrameProbe::install(*window);

@@ -4,6 +4,7 @@
 #include "Bundle.h"
 
 #include <QQmlApplicationEngine>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -25,8 +26,13 @@ public:
     // first sign-in.
     static void prepare();
 
-    // Loads the window; false when QML failed to load.
+    // Loads the window, at the size it last had; false when QML failed to load.
     [[nodiscard]] bool showWindow();
+
+    // Brings the window to the front and gives it the keyboard, as another launch of the
+    // program asks. `platformData` may carry the activation token of that launch, which lets
+    // a Wayland compositor hand over the focus.
+    void raiseWindow(const QVariantMap &platformData);
 
     // The window, once shown.
     [[nodiscard]] QQuickWindow *window() const;
@@ -34,8 +40,9 @@ public:
     [[nodiscard]] AppContainer &container() { return *m_container; }
 
     // Builds the application object and the app, shows the window and runs the event loop.
-    // With --exit-after-first-frame it prints start-up figures at the first frame and quits
-    // (FirstFrameProbe), for the start-up benchmark.
+    // When another copy runs in the session already, asks it to show its window and ends
+    // instead (SingleInstance). With --exit-after-first-frame it prints start-up figures at the
+    // first frame and quits (FirstFrameProbe), for the start-up benchmark.
     static int run(int argc, char **argv);
 
 private:

@@ -4,7 +4,7 @@
 #include "InsightCatalog.h"
 
 AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
-                           const QString &userDefaultsFile)
+                           const QString &userDefaultsFile, const QString &recoveryFile)
     : userDefaults(userDefaultsFile)
     , draftRepository(configuration_.storage.draftsKey, userDefaults)
     , tokenStore(keychain, configuration_.storage.linkedInTokenKey)
@@ -19,6 +19,7 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
     , m_syncService(configuration.api.baseURL)
     , m_aiKeyStore(keychain)
     , draftStore(draftRepository, &m_syncService, AppTelemetry::function())
+    , editorRecovery(draftStore, recoveryFile)
     , linkedInSessionStore(tokenStore)
     , aiSettingsStore(m_aiKeyStore)
     , draftsViewModel(draftStore)
@@ -31,11 +32,11 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
     , feedbackViewModel(feedbackService, linkedInSessionStore, FeedbackViewModel::desktopOpener(),
                         AppTelemetry::function())
     , mainWindowViewModel(MainWindowViewModel::Actions{
-          [this] { draftStore.startNewPost(); },
           [this] { handOverSession(); },
           [this] { syncReminder(); },
           AppTelemetry::function(),
       })
+    , windowSize(userDefaults)
 {
     QObject::connect(&linkedInSessionStore, &LinkedInSessionStore::tokenChanged,
                      &mainWindowViewModel, &MainWindowViewModel::sessionTokenChanged);
@@ -60,10 +61,14 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
 // out" would switch the editor to the signed-out drafts, and the reminder would be asked for
 // without the account. Both happen once a token arrives, which the session store announces
 // as a change, or ends loading without one.
+// Each account the store serves gets back the text it held when the program last stopped,
+// whenever that account comes: at start, or once it is connected again.
 void AppContainer::handOverSession()
 {
-    if (!linkedInSessionStore.isLoading())
-        draftStore.setSession(linkedInSessionStore.token());
+    if (linkedInSessionStore.isLoading())
+        return;
+    draftStore.setSession(linkedInSessionStore.token());
+    editorRecovery.restore();
 }
 
 void AppContainer::syncReminder()

@@ -7,6 +7,7 @@
 #include "DBusUserNotificationCenter.h"
 #include "DraftStore.h"
 #include "DraftsViewModel.h"
+#include "EditorRecovery.h"
 #include "EditorViewModel.h"
 #include "FeedbackService.h"
 #include "FeedbackViewModel.h"
@@ -23,6 +24,7 @@
 #include "SyncedDraftsService.h"
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
+#include "WindowSize.h"
 
 class QQmlEngine;
 
@@ -34,9 +36,11 @@ class QQmlEngine;
 class AppContainer {
 public:
     // `engine` hosts the sign-in sheet when it is first needed; `userDefaultsFile` is the
-    // per-user settings file (the standard one in the application).
+    // per-user settings file and `recoveryFile` the copy of the editor's unsaved text (the
+    // standard ones in the application).
     AppContainer(AppConfiguration configuration, QQmlEngine &engine,
-                 const QString &userDefaultsFile = UserDefaults::standardFilePath());
+                 const QString &userDefaultsFile = UserDefaults::standardFilePath(),
+                 const QString &recoveryFile = EditorRecovery::standardFilePath());
     AppContainer(const AppContainer &) = delete;
     AppContainer &operator=(const AppContainer &) = delete;
 
@@ -62,6 +66,8 @@ private:
 
 public:
     DraftStore draftStore;
+    // Reads the copy of the editor's unsaved text left by an earlier run.
+    EditorRecovery editorRecovery;
     LinkedInSessionStore linkedInSessionStore;
     AISettingsStore aiSettingsStore;
     DraftsViewModel draftsViewModel;
@@ -70,6 +76,7 @@ public:
     InsightsViewModel insightsViewModel;
     FeedbackViewModel feedbackViewModel;
     MainWindowViewModel mainWindowViewModel;
+    WindowSize windowSize;
 
 private:
     void handOverSession();

@@ -51,15 +51,11 @@ QVariantList MainWindowViewModel::sections()
 
 void MainWindowViewModel::selectSection(Section section)
 {
-    if (section == Section::Editor && !m_opensDraftInEditor)
-        call(m_actions.startNewPost);
-    setOpensDraftInEditor(false);
     setSelection(section);
 }
 
 void MainWindowViewModel::openDraftInEditor()
 {
-    setOpensDraftInEditor(true);
     setSelection(Section::Editor);
 }
 
@@ -158,14 +154,6 @@ void MainWindowViewModel::setSelection(Section section)
         return;
     m_selection = section;
     Q_EMIT selectionChanged();
-}
-
-void MainWindowViewModel::setOpensDraftInEditor(bool value)
-{
-    if (m_opensDraftInEditor == value)
-        return;
-    m_opensDraftInEditor = value;
-    Q_EMIT opensDraftInEditorChanged();
 }
 
 void MainWindowViewModel::setShowsFeedback(bool value)

@@ -14,15 +14,14 @@
 #include <optional>
 
 // The main window's view state: the selected section, the posted notice, the feedback sheet
-// and the position of the draggable feedback button. The window's start-up work and the
-// draft store's new post come in as callbacks, so the state rules are testable on their own.
+// and the position of the draggable feedback button. The window's start-up work comes in as
+// callbacks, so the state rules are testable on their own.
 class MainWindowViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the application and handed to the window.")
 
     Q_PROPERTY(Section selection READ selection NOTIFY selectionChanged)
-    Q_PROPERTY(bool opensDraftInEditor READ opensDraftInEditor NOTIFY opensDraftInEditorChanged)
     Q_PROPERTY(bool showsFeedback READ showsFeedback NOTIFY showsFeedbackChanged)
     // A sheet lies over the sections: their shortcuts and keys rest until it closes.
     Q_PROPERTY(bool isContentCovered READ isContentCovered NOTIFY showsFeedbackChanged)
@@ -44,8 +43,6 @@ public:
 
     // What the window asks of the rest of the application.
     struct Actions {
-        // Clears the draft store's editor for a new post.
-        std::function<void()> startNewPost;
         // Hands the session store's current token to the draft store.
         std::function<void()> handOverSession;
         // Refreshes today's reminder for the current token.
@@ -64,7 +61,6 @@ public:
     explicit MainWindowViewModel(Actions actions, QObject *parent = nullptr);
 
     [[nodiscard]] Section selection() const { return m_selection; }
-    [[nodiscard]] bool opensDraftInEditor() const { return m_opensDraftInEditor; }
     [[nodiscard]] bool showsFeedback() const { return m_showsFeedback; }
     [[nodiscard]] bool isContentCovered() const { return m_showsFeedback; }
     [[nodiscard]] bool showsPostToast() const { return m_showsPostToast; }
@@ -82,10 +78,10 @@ public:
     }
     [[nodiscard]] static QVariantList sections();
 
-    // A choice in the sidebar. Choosing the editor starts a new post unless a draft was just
-    // opened from the drafts list.
+    // A choice in the sidebar. The editor keeps its text whichever section was shown: a new
+    // post starts only from the editor's own commands.
     Q_INVOKABLE void selectSection(MainWindowViewModel::Section section);
-    // Shows the editor with the draft the drafts list has just opened, keeping it.
+    // Shows the editor with the draft the drafts list has just opened.
     Q_INVOKABLE void openDraftInEditor();
     // The editor's back button: shows the drafts list without starting a new post.
     Q_INVOKABLE void showDrafts();
@@ -115,7 +111,6 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
-    void opensDraftInEditorChanged();
     void showsFeedbackChanged();
     void showsPostToastChanged();
     void feedbackButtonPositionChanged();
@@ -123,13 +118,11 @@ Q_SIGNALS:
 
 private:
     void setSelection(Section section);
-    void setOpensDraftInEditor(bool value);
     void setShowsFeedback(bool value);
     void setShowsPostToast(bool value);
 
     Actions m_actions;
     Section m_selection = Section::Editor;
-    bool m_opensDraftInEditor = false;
     bool m_showsFeedback = false;
     bool m_showsPostToast = false;
     std::optional<QPointF> m_feedbackButtonPosition;

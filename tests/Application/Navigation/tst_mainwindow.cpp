@@ -141,7 +141,6 @@ QString accessibleName(QQuickItem *item)
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    int m_newPosts = 0;
     QList<AppTelemetryEvent> m_events;
     QList<QUrl> m_opened;
     std::unique_ptr<MainWindowViewModel> m_model;
@@ -184,14 +183,10 @@ class TestMainWindow : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_newPosts = 0;
         m_events.clear();
         m_opened.clear();
         m_model = std::make_unique<MainWindowViewModel>(MainWindowViewModel::Actions{
-            [this] { ++m_newPosts; },
-            {},
-            {},
-            [this](AppTelemetryEvent event, const QMap<QString, QString> &) {
+            {}, {}, [this](AppTelemetryEvent event, const QMap<QString, QString> &) {
                 m_events.append(event);
             }});
         m_insights = std::make_unique<InsightsViewModel>(
@@ -233,23 +228,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<Section>("section");
-        QTest::addColumn<int>("newPosts");
-        QTest::newRow("Insights") << "sectionInsights"_ba << Section::Insights << 0;
-        QTest::newRow("Drafts") << "sectionDrafts"_ba << Section::Drafts << 0;
-        QTest::newRow("Settings") << "sectionSettings"_ba << Section::Settings << 0;
-        QTest::newRow("Editor starts a new post") << "sectionEditor"_ba << Section::Editor << 1;
+        QTest::newRow("Insights") << "sectionInsights"_ba << Section::Insights;
+        QTest::newRow("Drafts") << "sectionDrafts"_ba << Section::Drafts;
+        QTest::newRow("Settings") << "sectionSettings"_ba << Section::Settings;
+        QTest::newRow("Editor") << "sectionEditor"_ba << Section::Editor;
     }
     void sidebarSwitchesSections()
     {
         QFETCH(QByteArray, row);
         QFETCH(Section, section);
-        QFETCH(int, newPosts);
         auto *rowItem = item(row.constData());
         QVERIFY(rowItem);
+        // From another section, so that every row is a change.
+        m_model->selectSection(section == Section::Insights ? Section::Drafts : Section::Insights);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(rowItem));
         QTRY_COMPARE(m_model->selection(), section);
         QCOMPARE(item("detail")->property("currentIndex").toInt(), int(section));
-        QCOMPARE(m_newPosts, newPosts);
         QVERIFY(rowItem->property("selected").toBool());
     }
 

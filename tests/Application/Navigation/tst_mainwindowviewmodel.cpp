@@ -10,14 +10,13 @@ using Section = MainWindowViewModel::Section;
 namespace {
 // Counts what the view model asks of the rest of the application.
 struct Recorder {
-    int newPosts = 0;
     int sessionHandOvers = 0;
     int reminderSyncs = 0;
     QList<AppTelemetryEvent> events;
 
     MainWindowViewModel::Actions actions()
     {
-        return {[this] { ++newPosts; }, [this] { ++sessionHandOvers; }, [this] { ++reminderSyncs; },
+        return {[this] { ++sessionHandOvers; }, [this] { ++reminderSyncs; },
                 [this](AppTelemetryEvent event, const QMap<QString, QString> &) {
                     events.append(event);
                 }};
@@ -34,11 +33,9 @@ private Q_SLOTS:
         Recorder recorder;
         MainWindowViewModel model(recorder.actions());
         QCOMPARE(model.selection(), Section::Editor);
-        QVERIFY(!model.opensDraftInEditor());
         QVERIFY(!model.showsFeedback());
         QVERIFY(!model.showsPostToast());
         QVERIFY(!model.hasFeedbackButtonPosition());
-        QCOMPARE(recorder.newPosts, 0);
 
         const auto sections = MainWindowViewModel::sections();
         QStringList labels, symbols;
@@ -53,36 +50,25 @@ private Q_SLOTS:
     }
 
     // Steps: "open" opens a draft from the list, "back" is the editor's back button,
-    // "posted" a successful publish, anything else a sidebar choice.
+    // "posted" a successful publish, anything else a sidebar choice. (What the editor holds
+    // meanwhile is the draft store's: the container's test follows it.)
     void selectionRules_data()
     {
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<int>("newPosts");
         QTest::addColumn<Section>("selection");
-        QTest::addColumn<bool>("opensDraftInEditor");
 
-        QTest::newRow("choosing the editor starts a new post")
-            << QStringList{u"Editor"_s} << 1 << Section::Editor << false;
-        QTest::newRow("other sections start none")
-            << QStringList{u"Insights"_s, u"Drafts"_s, u"Settings"_s} << 0 << Section::Settings
-            << false;
-        QTest::newRow("an opened draft stays in the editor")
-            << QStringList{u"Drafts"_s, u"open"_s} << 0 << Section::Editor << true;
-        QTest::newRow("choosing the editor right after opening keeps the draft")
-            << QStringList{u"Drafts"_s, u"open"_s, u"Editor"_s} << 0 << Section::Editor << false;
-        QTest::newRow("a second editor choice starts a new post")
-            << QStringList{u"open"_s, u"Editor"_s, u"Editor"_s} << 1 << Section::Editor << false;
-        QTest::newRow("drafts then editor after opening starts a new post")
-            << QStringList{u"open"_s, u"Drafts"_s, u"Editor"_s} << 1 << Section::Editor << false;
-        QTest::newRow("back button and notice never start a new post")
-            << QStringList{u"back"_s, u"posted"_s} << 0 << Section::Insights << false;
+        QTest::newRow("sidebar choices")
+            << QStringList{u"Insights"_s, u"Drafts"_s, u"Settings"_s} << Section::Settings;
+        QTest::newRow("an opened draft shows the editor")
+            << QStringList{u"Drafts"_s, u"open"_s} << Section::Editor;
+        QTest::newRow("back button shows the drafts") << QStringList{u"back"_s} << Section::Drafts;
+        QTest::newRow("a publish shows the insights")
+            << QStringList{u"back"_s, u"posted"_s} << Section::Insights;
     }
     void selectionRules()
     {
         QFETCH(QStringList, steps);
-        QFETCH(int, newPosts);
         QFETCH(Section, selection);
-        QFETCH(bool, opensDraftInEditor);
 
         Recorder recorder;
         MainWindowViewModel model(recorder.actions());
@@ -100,9 +86,7 @@ private Q_SLOTS:
             else
                 model.selectSection(sidebar.value(step));
         }
-        QCOMPARE(recorder.newPosts, newPosts);
         QCOMPARE(model.selection(), selection);
-        QCOMPARE(model.opensDraftInEditor(), opensDraftInEditor);
     }
 
     void clampsTheFeedbackButton_data()
@@ -245,7 +229,6 @@ private Q_SLOTS:
         model.sessionTokenChanged();
         QCOMPARE(recorder.sessionHandOvers, 3);
         QCOMPARE(recorder.reminderSyncs, 3);
-        QCOMPARE(recorder.newPosts, 0);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace Fixtures;
 
@@ -151,32 +153,131 @@ private Q_SLOTS:
         QCOMPARE(h.store->editorText(), u"typed"_s);
         QCOMPARE(h.store->localRevision(), 0u);
 
+        // Connecting (on the way to publishing, say) keeps the editor's words.
         const auto token = DraftStoreHarness::token(u"abc"_s, u"t1"_s);
         h.store->setSession(token);
         QCOMPARE(h.store->ownerID(), std::optional(u"abc"_s));
         QCOMPARE(h.store->drafts(), QList{draft(2, 10)});
         QCOMPARE(h.store->lastSuccessfulSyncAt(), std::optional(at(3)));
-        QCOMPARE(h.store->editorText(), u"Write a LinkedIn post..."_s);
+        QCOMPARE(h.store->editorText(), u"typed"_s);
         QCOMPARE(h.store->localRevision(), 1u);
         QCOMPARE(h.service.pendingCount(), 1); // the fetch of an empty queue
 
         // The same token again: ignored.
-        h.store->setEditorText(u"typed"_s);
         h.store->setSession(token);
         QCOMPARE(h.store->editorText(), u"typed"_s);
         QCOMPARE(h.store->localRevision(), 1u);
         QCOMPARE(h.service.calls().size(), 1);
 
-        // A new access token for the same member reloads and resets.
+        // A new access token for the same member reloads the list; the editor stays.
         h.store->setSession(DraftStoreHarness::token(u"abc"_s, u"t2"_s));
-        QCOMPARE(h.store->editorText(), u"Write a LinkedIn post..."_s);
+        QCOMPARE(h.store->editorText(), u"typed"_s);
         QCOMPARE(h.store->localRevision(), 2u);
 
-        // Signing out brings back the signed-out drafts.
+        // Signing out brings back the signed-out drafts, and the editor still keeps its text;
+        // its next save makes a draft of the signed-out list.
         h.store->setSession(std::nullopt);
         QCOMPARE(h.store->ownerID(), std::nullopt);
         QCOMPARE(h.store->drafts(), QList{draft(1, 10)});
         QCOMPARE(h.store->syncStatus(), DraftSyncStatus::localOnly);
+        QCOMPARE(h.store->editorText(), u"typed"_s);
+    }
+
+    // A draft open when the account changes stays open if the new list holds it; otherwise
+    // the next save creates a draft in the new list and leaves the old account's alone.
+    void openDraftAcrossASessionSwitch()
+    {
+        DraftStoreHarness h;
+        h.repository.snapshots.insert(u"signed-out"_s,
+                                      {{draft(1, 10)}, std::nullopt, at(0), std::nullopt, 1});
+        h.makeStore();
+        h.store->openDraft(draft(1, 10));
+        h.store->setEditorText(u"body 1, edited"_s);
+        h.store->setSession(DraftStoreHarness::token(u"abc"_s, u"t1"_s));
+        h.service.succeedList({});
+        QCOMPARE(h.store->editorText(), u"body 1, edited"_s);
+        QVERIFY(h.store->hasUnsavedText());
+
+        h.store->saveCurrentDraft();
+        QCOMPARE(h.store->drafts().size(), 1);
+        QCOMPARE(h.store->drafts().at(0).body, u"body 1, edited"_s);
+        QVERIFY(h.store->drafts().at(0).id != uuid(1));
+        QCOMPARE(h.repository.loadSnapshot(std::nullopt).drafts, QList{draft(1, 10)});
+    }
+
+    // What the editor's commands do with text that is kept nowhere else. Steps: "type:<text>",
+    // "open:<n>" (opens draft n of the list), "new" (New post), "clear" (the clear button),
+    // "undo". The list starts with `listed` drafts.
+    void unsavedTextIsNeverDroppedSilently_data()
+    {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("editorText");
+        QTest::addColumn<bool>("canUndo");
+        QTest::addColumn<QString>("listedBody"); // a body the list holds afterwards
+
+        const QString fresh = QString(DraftStore::newPostText);
+        QTest::newRow("new post sets a new post's text aside")
+            << 3 << QStringList{u"type:my words"_s, u"new"_s} << fresh << true << u"body 1"_s;
+        QTest::newRow("undo brings it back")
+            << 3 << QStringList{u"type:my words"_s, u"new"_s, u"undo"_s} << u"my words"_s << false
+            << u"body 1"_s;
+        QTest::newRow("clear sets it aside too")
+            << 3 << QStringList{u"type:my words"_s, u"clear"_s} << QString() << true << u"body 1"_s;
+        QTest::newRow("opening a draft sets it aside")
+            << 3 << QStringList{u"type:my words"_s, u"open:2"_s} << u"body 2"_s << true
+            << u"body 1"_s;
+        QTest::newRow("undo after opening a draft")
+            << 3 << QStringList{u"type:my words"_s, u"open:2"_s, u"undo"_s} << u"my words"_s
+            << false << u"body 1"_s;
+        QTest::newRow("a full list loses nothing to a new post")
+            << 15 << QStringList{u"type:my words"_s, u"new"_s, u"undo"_s} << u"my words"_s << false
+            << u"body 1"_s;
+        QTest::newRow("an open draft's changes are saved in place, full list")
+            << 15 << QStringList{u"open:15"_s, u"type:edited"_s, u"new"_s} << fresh << false
+            << u"edited"_s;
+        QTest::newRow("typing again withdraws the offer")
+            << 3 << QStringList{u"type:my words"_s, u"new"_s, u"type:other"_s} << u"other"_s
+            << false << u"body 1"_s;
+        QTest::newRow("the untouched new-post text is nothing to keep")
+            << 3 << QStringList{u"new"_s} << fresh << false << u"body 1"_s;
+    }
+    void unsavedTextIsNeverDroppedSilently()
+    {
+        QFETCH(int, listed);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, editorText);
+        QFETCH(bool, canUndo);
+        QFETCH(QString, listedBody);
+        DraftStoreHarness h;
+        QList<Draft> stored;
+        for (int n = 1; n <= listed; ++n)
+            stored.append(draft(n, 1000 - n));
+        h.repository.snapshots.insert(u"signed-out"_s,
+                                      {stored, std::nullopt, at(0), std::nullopt, 1});
+        h.makeStore();
+
+        for (const QString &step : steps) {
+            if (step.startsWith(u"type:"_s))
+                h.store->setEditorText(step.mid(5));
+            else if (step.startsWith(u"open:"_s))
+                h.store->openDraft(h.store->drafts().at(step.mid(5).toInt() - 1));
+            else if (step == u"new"_s)
+                h.store->startNewPost();
+            else if (step == u"clear"_s)
+                h.store->saveOpenedDraftAndClearEditor();
+            else if (step == u"undo"_s)
+                h.store->restoreSetAsideText();
+        }
+        QCOMPARE(h.store->editorText(), editorText);
+        QCOMPARE(h.store->canRestoreSetAsideText(), canUndo);
+        if (canUndo)
+            QCOMPARE(h.store->statusMessage(), u"Unsaved text set aside."_s);
+        QCOMPARE(h.store->draftCount(), listed);
+        QVERIFY(std::ranges::find(h.store->drafts(), listedBody, &Draft::body) !=
+                h.store->drafts().cend());
+        // Nothing was pushed out of the list to make room.
+        QCOMPARE(h.repository.loadSnapshot(std::nullopt).drafts.size(), listed);
     }
 
     void deletingOpenDraftDetachesEditor()

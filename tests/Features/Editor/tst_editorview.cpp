@@ -685,6 +685,45 @@ private Q_SLOTS:
         h.screenshot(u"posted"_s);
     }
 
+    // "New post" (Ctrl+N, or its button) starts a new post; the unsaved text it took out of
+    // the editor comes back with the status line's Undo.
+    void newPostKeepsAWayBack_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Ctrl+N") << true;
+        QTest::newRow("the button") << false;
+    }
+    void newPostKeepsAWayBack()
+    {
+        QFETCH(bool, byKey);
+        Harness h;
+        h.viewModel->setEditorText(u"Half a thought"_s);
+        QVERIFY(h.show());
+        QVERIFY(h.focusEditor());
+        QVERIFY(!h.item(u"undoButton"_s)->isVisible());
+
+        if (byKey) {
+            QTest::keyClick(h.view.get(), Qt::Key_N, Qt::ControlModifier);
+        } else {
+            auto *button = h.item(u"newPostButton"_s);
+            QTest::mouseClick(
+                h.view.get(), Qt::LeftButton, {},
+                button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        }
+        QCOMPARE(h.store->editorText(), QString(DraftStore::newPostText));
+        QCOMPARE(h.text(u"statusLine"_s), QString(DraftStore::setAsideMessage));
+        QCOMPARE(h.store->draftCount(), 0);
+        auto *undo = h.item(u"undoButton"_s);
+        QTRY_VERIFY(undo->isVisible());
+        QTest::qWait(200); // laid out in the status line
+        h.screenshot(u"new-post-undo"_s);
+
+        QTest::mouseClick(h.view.get(), Qt::LeftButton, {},
+                          undo->mapToScene({undo->width() / 2, undo->height() / 2}).toPoint());
+        QCOMPARE(h.store->editorText(), u"Half a thought"_s);
+        QTRY_VERIFY(!undo->isVisible());
+    }
+
     // While the AI rewrite runs, the post key does nothing, as the disabled button would.
     void postShortcutWaitsForTheRewrite()
     {

@@ -73,8 +73,33 @@ DraftStore::DraftStore(DraftRepository &repository, DraftSyncing *syncService,
 
 void DraftStore::setEditorText(const QString &text)
 {
+    // Once the user writes again, bringing set-aside text back would replace what they wrote.
+    withdrawSetAsideText();
+    showInEditor(text, m_editingDraftID);
+}
+
+void DraftStore::showInEditor(const QString &text, std::optional<QUuid> draftID)
+{
     m_editorText = text;
     Q_EMIT editorTextChanged();
+    if (draftID != m_editingDraftID)
+        setEditingDraftID(draftID);
+}
+
+std::optional<DraftStore::UnsavedText> DraftStore::unsavedText() const
+{
+    const QString body = DraftPolicy::trimmedBody(m_editorText);
+    if (body.isEmpty())
+        return std::nullopt;
+    if (const auto open =
+            m_editingDraftID ? draftWithID(m_drafts, *m_editingDraftID) : std::nullopt) {
+        // While a write of the list has failed, the saved text may exist only in memory.
+        if (!m_hasUnwrittenChanges && DraftPolicy::canonicallyEqual(open->body, body))
+            return std::nullopt;
+    } else if (m_editorText == newPostText) {
+        return std::nullopt;
+    }
+    return UnsavedText{m_ownerID, m_editingDraftID, m_editorText};
 }
 
 void DraftStore::setDrafts(QList<Draft> drafts)
@@ -106,8 +131,18 @@ void DraftStore::clearStatusMessage()
 
 void DraftStore::assignStatusMessage(std::optional<QString> message)
 {
+    // The offer to bring set-aside text back lasts as long as the message that makes it.
+    withdrawSetAsideText();
     m_statusMessage = std::move(message);
     Q_EMIT statusMessageChanged();
+}
+
+void DraftStore::withdrawSetAsideText()
+{
+    if (!m_setAside)
+        return;
+    m_setAside.reset();
+    Q_EMIT setAsideTextChanged();
 }
 
 void DraftStore::setSyncStatus(DraftSyncStatus status)
@@ -151,22 +186,76 @@ void DraftStore::setSession(const std::optional<LinkedInToken> &token)
     m_accessToken = accessToken;
     bumpLocalRevision();
     loadDrafts();
-    startNewPost();
+    // The editor is left as it is: its open draft, if the new list does not hold it, is
+    // simply not found by the next save, which then creates a draft of the new account.
     rearmParkedSyncMutations();
     drainSyncQueue(true);
+    Q_EMIT sessionChanged();
 }
 
 void DraftStore::startNewPost()
 {
-    setEditorText(newPostText);
-    setEditingDraftID(std::nullopt);
-    clearStatusMessage();
+    replaceEditorText(QString(newPostText), std::nullopt, OpenDraftChanges::save);
 }
 
 void DraftStore::openDraft(const Draft &draft)
 {
-    setEditorText(draft.body);
-    setEditingDraftID(draft.id);
+    replaceEditorText(draft.body, draft.id, OpenDraftChanges::setAside);
+}
+
+void DraftStore::replaceEditorText(const QString &text, std::optional<QUuid> draftID,
+                                   OpenDraftChanges changes)
+{
+    const bool draftIsOpen = m_editingDraftID && draftWithID(m_drafts, *m_editingDraftID);
+    std::optional<SetAsideText> setAside;
+    if (draftIsOpen && changes == OpenDraftChanges::save) {
+        // Saved in place, the changes push no other draft out of the list. A save that did
+        // not reach the disk keeps the text where it is, and its message stays.
+        if (saveEditorText() == SaveOutcome::notWritten)
+            return;
+    } else if (auto unsaved = unsavedText()) {
+        // Saving a new post here could push the oldest draft out of a full list: the text
+        // is kept for Undo instead.
+        setAside = SetAsideText{std::move(unsaved->text), unsaved->draftID};
+    }
+    showInEditor(text, draftID);
+    if (setAside) {
+        setStatusMessage(setAsideMessage);
+        m_setAside = std::move(setAside);
+        Q_EMIT setAsideTextChanged();
+    } else if (changes == OpenDraftChanges::save) {
+        clearStatusMessage();
+    }
+}
+
+void DraftStore::restoreSetAsideText()
+{
+    if (!m_setAside)
+        return;
+    const SetAsideText setAside = *m_setAside;
+    clearStatusMessage(); // withdraws the offer
+    const bool draftIsListed = setAside.draftID && draftWithID(m_drafts, *setAside.draftID);
+    showInEditor(setAside.text, draftIsListed ? setAside.draftID : std::nullopt);
+}
+
+bool DraftStore::recoverUnsavedText(const QString &text, const std::optional<QUuid> &draftID)
+{
+    const QString body = DraftPolicy::trimmedBody(text);
+    const auto draft = draftID ? draftWithID(m_drafts, *draftID) : std::nullopt;
+    if (body.isEmpty() || (draft && DraftPolicy::canonicallyEqual(draft->body, body)))
+        return false;
+    showInEditor(text, draft ? draftID : std::nullopt);
+    setStatusMessage(recoveredTextMessage);
+    return true;
+}
+
+void DraftStore::notePublished(const QString &text)
+{
+    // The words are on LinkedIn now: an editor that still shows them, and no saved draft,
+    // starts a new post. Text typed while the post was on its way stays.
+    const bool draftIsOpen = m_editingDraftID && draftWithID(m_drafts, *m_editingDraftID);
+    if (m_editorText == text && !draftIsOpen)
+        showInEditor(QString(newPostText), std::nullopt);
 }
 
 void DraftStore::saveCurrentDraft()
@@ -223,13 +312,7 @@ DraftStore::SaveOutcome DraftStore::saveEditorText()
 
 void DraftStore::saveOpenedDraftAndClearEditor()
 {
-    // Clearing the editor after a save that did not reach the disk would leave the text
-    // nowhere but in memory, and the message would go with it.
-    if (m_editingDraftID && saveEditorText() == SaveOutcome::notWritten)
-        return;
-    setEditorText(QString());
-    setEditingDraftID(std::nullopt);
-    clearStatusMessage();
+    replaceEditorText(QString(), std::nullopt, OpenDraftChanges::save);
 }
 
 void DraftStore::deleteDraft(const Draft &draft)
@@ -264,8 +347,9 @@ void DraftStore::deletePostedDraftIfSaved()
     noteListWrite(persisted && writes.finish());
 }
 
-void DraftStore::deleteAccountData(const std::optional<QString> &ownerID)
+void DraftStore::deleteAccountData(const std::optional<QString> &ownerID_)
 {
+    const std::optional<QString> ownerID = ownerID_; // the caller's may be m_ownerID
     const DraftRepository::WriteGroup writes(m_repository);
     if (ownerID) {
         m_repository.deleteDrafts(ownerID);
@@ -276,7 +360,10 @@ void DraftStore::deleteAccountData(const std::optional<QString> &ownerID)
     setDrafts({});
     setSyncStatus(DraftSyncStatus::localOnly);
     bumpLocalRevision();
-    startNewPost();
+    // The user asked for all of it to go: the editor starts afresh, keeping nothing aside.
+    clearStatusMessage();
+    showInEditor(QString(newPostText), std::nullopt);
+    Q_EMIT accountDataDeleted(ownerID);
 }
 
 // MARK: Telemetry

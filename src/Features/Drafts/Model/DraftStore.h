@@ -38,6 +38,9 @@ class DraftStore : public QObject {
     // The open draft's id in upper case, or empty for a new, unsaved post.
     Q_PROPERTY(QString editingDraftID READ editingDraftIDText NOTIFY editingDraftIDChanged)
     Q_PROPERTY(bool isEditingDraft READ isEditingDraft NOTIFY editingDraftIDChanged)
+    // Unsaved text that a new post, the clear button or an opened draft took out of the
+    // editor can be brought back (restoreSetAsideText()) while the status line offers it.
+    Q_PROPERTY(bool canRestoreSetAsideText READ canRestoreSetAsideText NOTIFY setAsideTextChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -56,7 +59,22 @@ public:
     // its own.
     static constexpr QLatin1StringView bothVersionsKeptMessage{
         "Draft changed elsewhere too; both versions kept."};
+    // Unsaved text made way for a new post or another draft; Undo brings it back.
+    static constexpr QLatin1StringView setAsideMessage{"Unsaved text set aside."};
+    // The editor opened with the copy of text it held when the program last stopped.
+    static constexpr QLatin1StringView recoveredTextMessage{"Recovered text you had not saved."};
     static constexpr int maxDrafts = DraftPolicy::maxDrafts;
+
+    // Text in the editor that is kept nowhere else: a new post's text (other than the
+    // untouched new-post text), or an open draft's changes (or all of
+    // it while a write of the list has failed). `draftID` is the draft the editor had open.
+    struct UnsavedText {
+        std::optional<QString> ownerID;
+        std::optional<QUuid> draftID;
+        QString text;
+
+        friend bool operator==(const UnsavedText &, const UnsavedText &) = default;
+    };
 
     [[nodiscard]] static QDateTime systemClock();
     [[nodiscard]] static double randomJitter();
@@ -70,7 +88,11 @@ public:
                QObject *parent = nullptr);
 
     [[nodiscard]] const QString &editorText() const { return m_editorText; }
+    // The user's edit of the editor text (typing, or the result of the AI rewrite).
     void setEditorText(const QString &text);
+
+    [[nodiscard]] std::optional<UnsavedText> unsavedText() const;
+    [[nodiscard]] bool hasUnsavedText() const { return unsavedText().has_value(); }
 
     [[nodiscard]] const QList<Draft> &drafts() const { return m_drafts; }
     [[nodiscard]] int draftCount() const { return int(m_drafts.size()); }
@@ -98,19 +120,35 @@ public:
     }
 
     // Switches to the token's account (or to signed out without one): loads its drafts,
-    // resets the editor, re-arms parked queue entries, sends the queue and then fetches the
-    // server's drafts. The same account with the same access token changes nothing.
+    // re-arms parked queue entries, sends the queue and then fetches the server's drafts. The
+    // same account with the same access token changes nothing. The editor keeps its text: a
+    // connection made on the way to publishing, a disconnection or a new token never takes
+    // the user's words away. An open draft stays open when the new list holds it; otherwise
+    // the next save makes the text a draft of the new account.
     void setSession(const std::optional<LinkedInToken> &token);
 
-    // Resets the editor to the new-post text, detached from any draft, without a message.
+    // The "New post" command: the editor gets the new-post text, detached from any draft.
+    // Changes to an open draft are saved into it first (in place, so no other draft makes
+    // room); a new post's unsaved text is set aside for Undo. When that save cannot be
+    // written, the editor keeps its text and the status line says so.
     Q_INVOKABLE void startNewPost();
-    // Loads `draft` into the editor; the previous text is not saved.
+    // Loads `draft` into the editor; unsaved text it held is set aside for Undo.
     void openDraft(const Draft &draft);
     // Saves the trimmed editor text as a new draft or into the open one.
     Q_INVOKABLE void saveCurrentDraft();
-    // Saves the open draft (if any), then empties the editor; when the save could not be
-    // written, the editor keeps the text and the status line says so.
+    // The clear button: like startNewPost(), but the editor ends empty.
     Q_INVOKABLE void saveOpenedDraftAndClearEditor();
+    [[nodiscard]] bool canRestoreSetAsideText() const { return m_setAside.has_value(); }
+    // Undo: puts the set-aside text back in the editor (into its draft, if that is still in
+    // the list).
+    Q_INVOKABLE void restoreSetAsideText();
+    // Puts a copy of unsaved text kept from an earlier run back in the editor, into its draft
+    // when the list still holds that draft, and says so in the status line. False, changing
+    // nothing, when the text is blank or equals that draft's saved text.
+    bool recoverUnsavedText(const QString &text, const std::optional<QUuid> &draftID);
+    // After a successful publish of `text`: an editor that still shows it, with no saved
+    // draft open, starts a new post (the words are on LinkedIn, nothing needs keeping).
+    void notePublished(const QString &text);
     // Removes the draft here and queues its deletion on the server.
     void deleteDraft(const Draft &draft);
     // After a publish: removes the open draft, if it is still in the list.
@@ -125,6 +163,11 @@ Q_SIGNALS:
     void statusMessageChanged();
     void syncStatusChanged();
     void editingDraftIDChanged();
+    void setAsideTextChanged();
+    // setSession() switched to another account or token.
+    void sessionChanged();
+    // deleteAccountData() removed the drafts of `ownerID` and of the signed-out state.
+    void accountDataDeleted(std::optional<QString> ownerID);
 
 private:
     // What a sync run works with, fixed when it starts.
@@ -147,8 +190,18 @@ private:
     // entry as marked after a failure.
     using RunResults = QHash<QUuid, std::optional<DraftSyncMutation>>;
     enum class SaveOutcome { empty, unchanged, saved, notWritten };
+    // What happens to an open draft's unsaved changes when other text takes their place.
+    enum class OpenDraftChanges { save, setAside };
+    struct SetAsideText {
+        QString text;
+        std::optional<QUuid> draftID;
+    };
 
     void setDrafts(QList<Draft> drafts);
+    void showInEditor(const QString &text, std::optional<QUuid> draftID);
+    void replaceEditorText(const QString &text, std::optional<QUuid> draftID,
+                           OpenDraftChanges changes);
+    void withdrawSetAsideText();
     void setEditingDraftID(std::optional<QUuid> id);
     void assignStatusMessage(std::optional<QString> message);
     void setSyncStatus(DraftSyncStatus status);
@@ -186,6 +239,7 @@ private:
     std::optional<QString> m_statusMessage;
     DraftSyncStatus m_syncStatus = DraftSyncStatus::localOnly;
     std::optional<QUuid> m_editingDraftID;
+    std::optional<SetAsideText> m_setAside;
     std::optional<QString> m_ownerID;
     std::optional<QString> m_accessToken;
     bool m_isDrainingSyncQueue = false;

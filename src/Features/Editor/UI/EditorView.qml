@@ -69,6 +69,9 @@ Rectangle {
         screen: root; sequence: "Ctrl+S"; onActivated: root.viewModel.save()
     }
     ScreenShortcut {
+        screen: root; sequence: "Ctrl+N"; onActivated: root.viewModel.newPost()
+    }
+    ScreenShortcut {
         screen: root
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
         available: !root.busy
@@ -151,6 +154,7 @@ Rectangle {
                         onClicked: root.showDrafts()
                     }
                     Text {
+                        Layout.fillWidth: true
                         text: "Write your post"
                         font.family: AppStyle.title2.family
                         font.pixelSize: AppStyle.title2.pixelSize
@@ -158,6 +162,15 @@ Rectangle {
                         color: AppStyle.ink
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
+                    }
+                    SymbolButton {
+                        objectName: "newPostButton"
+                        symbol: "square.and.pencil"
+                        pointSize: 17
+                        frameSize: 28
+                        Accessible.name: "New post"
+                        ToolTip.text: "New post (Ctrl+N)"
+                        onClicked: root.viewModel.newPost()
                     }
                 }
 
@@ -371,6 +384,13 @@ Rectangle {
                     wrapMode: Text.Wrap
                     font: AppStyle.subheadline
                     color: AppStyle.muted
+                }
+                // Brings back the text that a new post or the clear button set aside.
+                SecondaryButton {
+                    objectName: "undoButton"
+                    visible: root.viewModel.canUndoSetAside
+                    text: "Undo"
+                    onClicked: root.viewModel.undoSetAside()
                 }
 
                 Item { implicitHeight: AppStyle.standardMargin }

@@ -46,7 +46,7 @@ EditorViewModel::EditorViewModel(DraftStore &store, LinkedInSessionStore &sessio
     // model alive nor call it after its end.
     for (auto storeSignal : {&DraftStore::editorTextChanged, &DraftStore::draftsChanged,
                              &DraftStore::statusMessageChanged, &DraftStore::syncStatusChanged,
-                             &DraftStore::editingDraftIDChanged})
+                             &DraftStore::editingDraftIDChanged, &DraftStore::setAsideTextChanged})
         connect(&m_store, storeSignal, this, &EditorViewModel::changed);
     connect(&m_sessionStore, &LinkedInSessionStore::tokenChanged, this, &EditorViewModel::changed);
 }
@@ -86,6 +86,11 @@ bool EditorViewModel::hasStatusMessage() const
     return m_store.hasStatusMessage();
 }
 
+bool EditorViewModel::canUndoSetAside() const
+{
+    return m_store.canRestoreSetAsideText();
+}
+
 std::optional<LinkedInProfile> EditorViewModel::profile() const
 {
     const auto &token = m_sessionStore.token();
@@ -122,6 +127,16 @@ void EditorViewModel::clearEditor()
     m_store.saveOpenedDraftAndClearEditor();
 }
 
+void EditorViewModel::newPost()
+{
+    m_store.startNewPost();
+}
+
+void EditorViewModel::undoSetAside()
+{
+    m_store.restoreSetAsideText();
+}
+
 void EditorViewModel::recordEditorStarted()
 {
     track(AppTelemetryEvent::editorStarted);
@@ -151,9 +166,10 @@ QCoro::Task<> EditorViewModel::runPublish()
     const QPointer<EditorViewModel> self(this);
     const IntervalScope interval(PerformanceSignposts::publishAttemptName);
 
-    // The text and open draft are taken when the user asks to post: connecting an account
-    // switches the draft store to that account, which resets the editor. Only the draft that
-    // was open then is removed afterwards, and only if it is still open.
+    // The text and open draft are taken when the user asks to post: the user may go on
+    // editing while the post is on its way, and connecting an account switches the draft
+    // store to that account's list. Only the draft that was open then is removed afterwards,
+    // and only if it is still open.
     const QString text = m_store.editorText();
     const auto postedDraftID = m_store.editingDraftID();
 
@@ -183,6 +199,7 @@ QCoro::Task<> EditorViewModel::runPublish()
     }
     if (m_store.editingDraftID() == postedDraftID)
         m_store.deletePostedDraftIfSaved();
+    m_store.notePublished(text);
     finishPost(postedMessage, AppTelemetryEvent::postSucceeded);
     Q_EMIT postSucceeded();
 }

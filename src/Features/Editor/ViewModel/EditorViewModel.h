@@ -32,6 +32,8 @@ class EditorViewModel : public QObject {
     Q_PROPERTY(QString syncStatusMessage READ syncStatusMessage NOTIFY changed)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
     Q_PROPERTY(bool hasStatusMessage READ hasStatusMessage NOTIFY changed)
+    // The status line offers to bring back text that a new post or the clear button set aside.
+    Q_PROPERTY(bool canUndoSetAside READ canUndoSetAside NOTIFY changed)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
     Q_PROPERTY(QString profileName READ profileName NOTIFY changed)
     Q_PROPERTY(QString profileHeadline READ profileHeadline NOTIFY changed)
@@ -65,6 +67,7 @@ public:
     [[nodiscard]] QString syncStatusMessage() const;
     [[nodiscard]] QString statusMessage() const;
     [[nodiscard]] bool hasStatusMessage() const;
+    [[nodiscard]] bool canUndoSetAside() const;
 
     // The connected account's profile; absent without a token.
     [[nodiscard]] std::optional<LinkedInProfile> profile() const;
@@ -79,8 +82,13 @@ public:
 
     // Saves the editor text as a draft.
     Q_INVOKABLE void save();
-    // Saves the open draft, then empties the editor.
+    // Saves the open draft, then empties the editor; a new post's text is set aside.
     Q_INVOKABLE void clearEditor();
+    // "New post": saves the open draft, then starts a new post; a new post's text is set
+    // aside.
+    Q_INVOKABLE void newPost();
+    // Brings back the text that the last new post, clear or opened draft set aside.
+    Q_INVOKABLE void undoSetAside();
     // The first edit in a fresh editing control: records "editor_started".
     Q_INVOKABLE void recordEditorStarted();
     // Publishes the editor text, connecting an account first when none is; returns at once.

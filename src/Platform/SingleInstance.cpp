@@ -1,0 +1,147 @@
+#include "SingleInstance.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The desktop's interface for a running application, as the first copy answers it. Opening
+// files and named actions mean nothing to this application beyond showing its window.
+class ApplicationAdaptor : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    explicit ApplicationAdaptor(SingleInstance *instance)
+        : QObject(instance)
+        , m_instance(instance)
+    {}
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate(const QVariantMap &platformData)
+    {
+        Q_EMIT m_instance->activationRequested(platformData);
+    }
+    Q_SCRIPTABLE void Open(const QStringList &, const QVariantMap &platformData)
+    {
+        Q_EMIT m_instance->activationRequested(platformData);
+    }
+    Q_SCRIPTABLE void ActivateAction(const QString &, const QVariantList &,
+                                     const QVariantMap &platformData)
+    {
+        Q_EMIT m_instance->activationRequested(platformData);
+    }
+
+private:
+    SingleInstance *m_instance;
+};
+
+} // namespace
+
+SingleInstance::SingleInstance(QString applicationID, QDBusConnection bus, QString lockFolder,
+                               QObject *parent)
+    : QObject(parent)
+    , m_applicationID(std::move(applicationID))
+    , m_bus(std::move(bus))
+    , m_lockPath(lockFolder.isEmpty() ? QString()
+                                      : QDir(lockFolder).filePath(m_applicationID + u".lock"_s))
+{}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_ownsName)
+        m_bus.interface()->unregisterService(m_applicationID);
+    if (m_adaptor)
+        m_bus.unregisterObject(objectPath(m_applicationID));
+    if (m_lockFile >= 0)
+        ::close(m_lockFile); // releases the lock
+}
+
+QString SingleInstance::objectPath(const QString &applicationID)
+{
+    QString path = u'/' + applicationID;
+    path.replace(u'.', u'/').replace(u'-', u'_');
+    return path;
+}
+
+QString SingleInstance::standardLockFolder()
+{
+    return qEnvironmentVariable("XDG_RUNTIME_DIR");
+}
+
+QVariantMap SingleInstance::launchPlatformData()
+{
+    QVariantMap data;
+    if (const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); !token.isEmpty())
+        data.insert(activationTokenKey, token);
+    if (const QString id = qEnvironmentVariable("DESKTOP_STARTUP_ID"); !id.isEmpty())
+        data.insert(startupIDKey, id);
+    return data;
+}
+
+SingleInstance::Claim SingleInstance::claim(const QVariantMap &platformData)
+{
+    const QString path = objectPath(m_applicationID);
+    // A copy that ends just as it is called frees the name: one more try then takes it.
+    for (int attempt = 0; attempt < 2 && m_bus.isConnected(); ++attempt) {
+        if (!m_adaptor) {
+            // In place before the name, so that no call to the name finds nothing there.
+            m_adaptor = new ApplicationAdaptor(this);
+            m_bus.registerObject(path, m_adaptor, QDBusConnection::ExportScriptableSlots);
+        }
+        const auto registered = m_bus.interface()->registerService(
+            m_applicationID, QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
+        if (!registered.isValid())
+            break; // the bus would not say: the lock decides
+        if (registered.value() == QDBusConnectionInterface::ServiceRegistered) {
+            m_ownsName = true;
+            return takeLock() == Lock::heldByOther ? Claim::otherUnreachable : Claim::first;
+        }
+        QDBusMessage activate =
+            QDBusMessage::createMethodCall(m_applicationID, path, interfaceName, u"Activate"_s);
+        activate << platformData;
+        // Waits with the event loop running: before the window there is nothing else it
+        // could run, and a copy on another connection of this process can still answer.
+        const QDBusMessage answer =
+            m_bus.call(activate, QDBus::BlockWithGui, int(callTimeout.count()));
+        if (answer.type() == QDBusMessage::ReplyMessage)
+            return Claim::othersRaised;
+        if (answer.errorName() != "org.freedesktop.DBus.Error.ServiceUnknown"_L1 &&
+            answer.errorName() != "org.freedesktop.DBus.Error.NameHasNoOwner"_L1)
+            return Claim::otherUnreachable;
+    }
+    return takeLock() == Lock::heldByOther ? Claim::otherUnreachable : Claim::first;
+}
+
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    if (m_lockFile >= 0)
+        return Lock::taken;
+    if (m_lockPath.isEmpty())
+        return Lock::unavailable;
+    const int file = ::open(QFile::encodeName(m_lockPath).constData(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Without a place for the lock, one copy cannot be told from two; running beats refusing.
+    if (file < 0)
+        return Lock::unavailable;
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(file);
+        return held ? Lock::heldByOther : Lock::unavailable;
+    }
+    m_lockFile = file;
+    return Lock::taken;
+}
+
+#include "SingleInstance.moc"
