@@ -31,8 +31,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://northwick.com/quillet/)
 
 # Shared libraries are found by dpkg-shlibdeps. What the program loads only at run time is
 # listed here: the QML modules its screens import (and those they pull in), the platform
-# plugins that open a window, the SVG image plugin and the icon theme behind its symbols.
+# plugins that open a window, the SVG image plugin and the icon theme behind its symbols, and
+# the spell checker's providers (Hunspell's is part of libenchant-2-2, which Enchant loads as a
+# plugin) with at least one dictionary.
 set(quillet_runtime_packages
+    libenchant-2-2
+    "hunspell-en-us | hunspell-dictionary"
     qt6-qpa-plugins
     libqt6svg6
     adwaita-icon-theme
