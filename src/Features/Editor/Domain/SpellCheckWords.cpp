@@ -29,12 +29,12 @@ bool isApostrophe(char32_t scalar)
     return scalar == u'\'' || scalar == curlyApostrophe;
 }
 
-// A chunk between white space that is an address, a hashtag or a mention: not prose.
+// A chunk between white space that is an address, a hashtag or a mention: not prose. The
+// characters that tell are never styled, so the chunk is looked at as it is.
 bool isNotProse(QStringView chunk)
 {
-    const QString plain = TextFormatting::plain(chunk.toString());
-    return plain.startsWith(u'#') || plain.startsWith(u'@') || plain.contains(u"://"_s) ||
-           plain.startsWith(u"www."_s, Qt::CaseInsensitive) || plain.contains(u'@');
+    return chunk.startsWith(u'#') || chunk.startsWith(u'@') || chunk.contains(u'@') ||
+           chunk.contains(u"://"_s) || chunk.startsWith(u"www."_s, Qt::CaseInsensitive);
 }
 
 bool isBoldScalar(char32_t s)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet.Shared
 import Quillet.Editor
+import Quillet.SpellCheck
 
 // The main working screen: sync state, a header back to the drafts, the editing box
 // (formatting toolbar over the rich-text control), a live preview of the post and the status
@@ -11,6 +12,8 @@ Rectangle {
     id: root
 
     required property EditorViewModel viewModel
+    // Underlines misspelt words in the editor when given.
+    property SpellCheckService spellCheck: null
 
     // The main window switches to the drafts list.
     signal showDrafts()
@@ -311,6 +314,7 @@ Rectangle {
                                 anchors.margins: 12
                                 anchors.rightMargin: 12 + 36
                                 page: scroller.flickable
+                                spellCheck: root.spellCheck
                                 text: root.viewModel.editorText
                                 onTextEdited: text => root.viewModel.editorText = text
                                 onFirstEdit: root.viewModel.recordEditorStarted()
