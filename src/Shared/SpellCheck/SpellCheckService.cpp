@@ -6,6 +6,16 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace {
+
+// Names every post here may use, which no dictionary knows.
+bool isAlwaysCorrect(const QString &word)
+{
+    return word == u"LinkedIn" || word == u"LinkedIn's";
+}
+
+} // namespace
+
 // State used only on the background thread.
 struct SpellCheckService::Worker {
     std::unique_ptr<SpellCheckBackend> backend;
@@ -95,6 +105,10 @@ void SpellCheckService::check(const QStringList &words)
     for (const QString &word : words) {
         if (word.isEmpty() || m_answers.contains(word) || m_pending.contains(word))
             continue;
+        if (isAlwaysCorrect(word)) {
+            m_answers.insert(word, true);
+            continue;
+        }
         m_pending.insert(word);
         m_queued.append(word);
     }

@@ -96,6 +96,7 @@ private Q_SLOTS:
         QTest::newRow("capitalised") << u"Writing"_s << true;
         QTest::newRow("apostrophe") << u"don't"_s << true;
         QTest::newRow("transposed letters") << u"tset"_s << false;
+        QTest::newRow("the network's name") << u"LinkedIn"_s << true;
         QTest::newRow("non-ASCII misspelling") << u"caf\u00E9ss"_s << false;
     }
     void checksWords()
