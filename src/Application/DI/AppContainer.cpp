@@ -3,6 +3,8 @@
 #include "AppTelemetry.h"
 #include "InsightCatalog.h"
 
+#include <QLocale>
+
 AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
                            const QString &userDefaultsFile)
     : userDefaults(userDefaultsFile)
@@ -36,6 +38,9 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
           [this] { syncReminder(); },
           AppTelemetry::function(),
       })
+    , spellCheckSettings(userDefaults)
+    , spellCheckService(spellCheckSettings, std::make_unique<EnchantSpellCheckBackend>(),
+                        QLocale::system().uiLanguages())
 {
     QObject::connect(&linkedInSessionStore, &LinkedInSessionStore::tokenChanged,
                      &mainWindowViewModel, &MainWindowViewModel::sessionTokenChanged);

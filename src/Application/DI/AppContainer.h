@@ -8,6 +8,7 @@
 #include "DraftStore.h"
 #include "DraftsViewModel.h"
 #include "EditorViewModel.h"
+#include "EnchantSpellCheckBackend.h"
 #include "FeedbackService.h"
 #include "FeedbackViewModel.h"
 #include "InsightsViewModel.h"
@@ -20,6 +21,8 @@
 #include "NaturalizeService.h"
 #include "NotificationReminderService.h"
 #include "SecretServiceKeychain.h"
+#include "SpellCheckService.h"
+#include "SpellCheckSettings.h"
 #include "SyncedDraftsService.h"
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
@@ -69,6 +72,10 @@ public:
     InsightsViewModel insightsViewModel;
     FeedbackViewModel feedbackViewModel;
     MainWindowViewModel mainWindowViewModel;
+    // Spell checking in the editor: its settings in the settings file, the dictionary loaded
+    // in the background when first needed.
+    SpellCheckSettings spellCheckSettings;
+    SpellCheckService spellCheckService;
 
 private:
     void syncReminder();

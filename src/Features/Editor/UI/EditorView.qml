@@ -141,9 +141,11 @@ Rectangle {
         background: Rectangle {
             radius: 6
             color: foldButton.checked ? AppStyle.panel : "transparent"
-            border.width: foldButton.checked || foldButton.visualFocus ? 1 : 0
-            border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b,
-                                  foldButton.visualFocus ? 0.6 : 0.2)
+            border.width: foldButton.checked ? 1 : 0
+            border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.2)
+            FocusRing {
+                shown: foldButton.visualFocus
+            }
         }
         contentItem: Text {
             id: foldLabel
