@@ -31,13 +31,15 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://northwick.com/quillet/)
 
 # Shared libraries are found by dpkg-shlibdeps. What the program loads only at run time is
 # listed here: the QML modules its screens import (and those they pull in), the platform
-# plugins that open a window, the SVG image plugin and the icon theme behind its symbols, and
-# the spell checker's providers (Hunspell's is part of libenchant-2-2, which Enchant loads as a
+# plugins that open a window (on X, and natively on Wayland, which Debian's default GNOME and
+# Plasma sessions run), the SVG image plugin and the icon theme behind its symbols, and the
+# spell checker's providers (Hunspell's is part of libenchant-2-2, which Enchant loads as a
 # plugin) with at least one dictionary.
 set(quillet_runtime_packages
     libenchant-2-2
     "hunspell-en-us | hunspell-dictionary"
     qt6-qpa-plugins
+    qt6-wayland
     libqt6svg6
     adwaita-icon-theme
     qml6-module-qtqml
@@ -58,9 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # Desktop services the program uses when they are there and does without otherwise: the
 # session bus (notifications, keychain), a Secret Service for the keychain, a browser opener,
-# native Wayland windows, and the desktop's own file chooser for the feedback images (Qt's
-# portal theme and a portal with a backend; without them Qt's own chooser shows).
+# and the desktop's own file chooser for the feedback images (Qt's portal theme and a portal
+# with a backend; without them Qt's own chooser shows).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "default-dbus-session-bus | dbus-session-bus, gnome-keyring | libkf5wallet-bin, xdg-utils, qt6-wayland, qt6-xdgdesktopportal-platformtheme, xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-backend")
+    "default-dbus-session-bus | dbus-session-bus, gnome-keyring | libkf5wallet-bin, xdg-utils, qt6-xdgdesktopportal-platformtheme, xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-backend")
 
 include(CPack)

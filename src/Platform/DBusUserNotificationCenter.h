@@ -33,7 +33,7 @@ public:
     static constexpr QLatin1StringView interfaceName{"org.freedesktop.Notifications"};
 
     static constexpr QLatin1StringView appName{"Quillet"};
-    static constexpr QLatin1StringView desktopEntry{"com.northwick.quillet.desktop"};
+    static constexpr QLatin1StringView desktopEntry{"com.northwick.quillet"};
     static constexpr QLatin1StringView desktopEntryHint{"desktop-entry"};
     static constexpr QLatin1StringView soundNameHint{"sound-name"};
     static constexpr QLatin1StringView defaultSoundName{"message-new-instant"};

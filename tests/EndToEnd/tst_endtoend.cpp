@@ -5,12 +5,14 @@
 
 #include "AppContainer.h"
 #include "AuthTokenStore.h"
+#include "DesktopWindow.h"
 #include "DevServerProcess.h"
 #include "HoldingRelay.h"
 #include "KeychainAIAPIKeyStore.h"
 #include "NotificationWatcher.h"
 #include "QuilletDesktopApp.h"
 #include "SecretTool.h"
+#include "XDisplay.h"
 
 #include <QAccessible>
 #include <QDesktopServices>
@@ -22,7 +24,6 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -109,6 +110,25 @@ bool writeBundle(const QUrl &baseURL)
     return file.write(plist.toUtf8()) > 0;
 }
 
+// The name by which the built desktop entry (the one the program's desktop file name names)
+// lets the desktop match the program's windows to it: on Wayland the entry's own name, which
+// is then the windows' application id; on X the window class its StartupWMClass gives.
+QString desktopApplication()
+{
+    const QString name = QGuiApplication::desktopFileName();
+    QFile entry(QStringLiteral(QUILLET_BUNDLE_DIR) + u"/../applications/"_s + name + u".desktop"_s);
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+        return u"(no desktop entry %1)"_s.arg(entry.fileName());
+    if (QGuiApplication::platformName() == u"wayland"_s)
+        return name;
+    while (!entry.atEnd()) {
+        const QByteArray line = entry.readLine().trimmed();
+        if (line.startsWith("StartupWMClass="))
+            return QString::fromUtf8(line.mid(int(qstrlen("StartupWMClass="))));
+    }
+    return {};
+}
+
 // What an item says to assistive technology, or a button's text.
 QString labelOf(QQuickItem *item)
 {
@@ -120,6 +140,21 @@ QString labelOf(QQuickItem *item)
     if (item->inherits("QQuickAbstractButton"))
         return item->property("text").toString();
     return {};
+}
+
+// Whether a picture is empty or of one colour: nothing was drawn into it.
+bool isBlank(const QImage &image)
+{
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool isShown(QQuickItem *item)
@@ -315,7 +350,10 @@ class TestEndToEnd : public QObject {
         QQuickWindow *sheet = container().signInSheet.window();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QVERIFY(webEngineMapped());
+        // Kept above the main window and named, as the desktop sees it.
         QCOMPARE(sheet->transientParent(), m_window.data());
+        QTRY_COMPARE(DesktopWindow::of(*sheet),
+                     (DesktopWindow{u"Connect LinkedIn"_s, desktopApplication(), u"Quillet"_s}));
         QQuickItem *view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = findItem(sheet->contentItem(),
                                                   [](QQuickItem *item) {
@@ -326,12 +364,12 @@ class TestEndToEnd : public QObject {
                                      view->property("title").toString() == u"Sign in to LinkedIn"_s,
                                  sheetTimeout);
         QCOMPARE(view->property("url").toUrl().path(), u"/dev/linkedin/authorize"_s);
-        // The page is drawn by the web engine's own compositor, outside the scene graph:
-        // taken from the display once it has had a moment to draw.
+        // The page reaches the window's scene a moment after it has loaded. The window draws
+        // its own picture: a Wayland client cannot read the screen.
         QTest::qWait(500);
-        QVERIFY(sheet->screen()
-                    ->grabWindow(sheet->winId())
-                    .save(QDir(m_screenshots).filePath(screenshotName + u".png"_s)));
+        const QImage page = sheet->grabWindow();
+        QVERIFY2(!isBlank(page), "the sign-in page is not drawn in the sheet's window");
+        QVERIFY(page.save(QDir(m_screenshots).filePath(screenshotName + u".png"_s)));
 
         // The form is filled by script; Allow is pressed with the mouse, as a person would:
         // the page then leaves for the callback address on a user's gesture. The script
@@ -421,7 +459,10 @@ private Q_SLOTS:
     {
         // Behind the test framework's own handler, which took over from the one main() set.
         Output::listen();
-        m_screenshots = QDir::current().filePath(u"screenshots"_s);
+        // screenshots/ on X, screenshots-wayland/ beside it on Wayland.
+        const QString platform = QGuiApplication::platformName();
+        m_screenshots = QDir::current().filePath(
+            platform == u"xcb"_s ? u"screenshots"_s : u"screenshots-"_s + platform);
         QDir(m_screenshots).removeRecursively();
         QVERIFY(QDir().mkpath(m_screenshots));
         QDesktopServices::setUrlHandler(u"https"_s, &m_browser, "openUrl");
@@ -455,6 +496,11 @@ private Q_SLOTS:
     void startsSignedOutInTheEditor()
     {
         QCOMPARE(m_window->size(), QSize(900, 650));
+        // The desktop shows the window's title and finds the application's name and icon
+        // through the desktop entry.
+        QCOMPARE(m_window->title(), u"Quillet"_s);
+        QTRY_COMPARE(DesktopWindow::of(*m_window),
+                     (DesktopWindow{u"Quillet"_s, desktopApplication(), {}}));
         QCOMPARE(container().mainWindowViewModel.selection(), Section::Editor);
         QVERIFY(section(Section::Editor));
         QVERIFY(shows(u"Write your post"_s));
@@ -527,14 +573,18 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ours().size(), 1, serverTimeout);
         const auto shown = ours().constFirst();
         QCOMPARE(shown.appName(), u"Quillet"_s);
+        // The desktop finds the application's icon through the entry that names its windows.
+        QCOMPARE(shown.hint(u"desktop-entry"_s), QGuiApplication::desktopFileName());
         QCOMPARE(shown.summary(), reminder.value(u"title"_s).toString());
         QCOMPARE(shown.body(), reminder.value(u"body"_s).toString());
         QCOMPARE(shown.hint(u"x-quillet-deeplink"_s), reminder.value(u"deeplink"_s).toString());
         // The notification is drawn by the desktop's daemon, outside the window: the whole
-        // display, once the daemon has had a moment to draw it.
+        // display, once the daemon has had a moment to draw it, read as an X client (Qt cannot
+        // read the screen of a Wayland compositor, which here is nested on that display).
         QTest::qWait(500);
-        QVERIFY(m_window->screen()->grabWindow(0).save(
-            QDir(m_screenshots).filePath(u"05-reminder.png"_s)));
+        const QImage display = XDisplay().grabScreen();
+        QVERIFY2(!isBlank(display), "the display cannot be read");
+        QVERIFY(display.save(QDir(m_screenshots).filePath(u"05-reminder.png"_s)));
     }
 
     void writeFormatAndSaveADraft()

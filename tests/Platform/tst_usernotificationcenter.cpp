@@ -224,7 +224,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sentBody");
         QTest::addColumn<QVariantMap>("hints");
 
-        const QVariantMap entry{{u"desktop-entry"_s, u"com.northwick.quillet.desktop"_s}};
+        const QVariantMap entry{{u"desktop-entry"_s, u"com.northwick.quillet"_s}};
         auto withSound = entry;
         withSound.insert(u"sound-name"_s, u"message-new-instant"_s);
         auto withSoundAndDeeplink = withSound;

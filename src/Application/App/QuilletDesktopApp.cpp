@@ -18,7 +18,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto applicationId = "com.northwick.quillet.desktop"_L1;
+// The name of the desktop entry (com.northwick.quillet.desktop), the icon and the AppStream
+// description, and the program's desktop file name: X desktops match windows to the entry by
+// its StartupWMClass, Wayland compositors by the windows' application id, which Qt makes of
+// the desktop file name less any ".desktop" ending. So the name must not end in ".desktop".
+constexpr auto applicationId = "com.northwick.quillet"_L1;
 
 // The icon from the desktop's icon theme, where an install puts it. Run from its build tree, or
 // where the theme lacks it, the program uses the rendered sizes in the hicolor folder beside its

@@ -29,6 +29,8 @@ ApplicationWindow {
     property SpellCheckService spellCheck: null
     property Component feedbackScreen: feedbackViewModel ? feedbackComponent : null
 
+    // Named for the desktop: on Wayland nothing stands in for a window without a title.
+    title: "Quillet"
     width: 900
     height: 650
     minimumWidth: 720

@@ -1304,8 +1304,15 @@ void TstDevServer::cutsOffOversizedRequests()
     QVERIFY2(sent < flood, "the server read the whole flood");
     if (refusal.contains("413"))
         QVERIFY(received.contains(R"("error":"payload_too_large")"));
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer freed buffers stay in its quarantine, so the peak tells of the
+    // sanitizer rather than of the server; the flood not being read whole still shows the cut.
     const qint64 growth = peakResidentBytes(server.processId()) - peakBefore;
     QVERIFY2(growth < qint64(peakGrowthMiB) << 20, QByteArray::number(growth).constData());
+#else
+    Q_UNUSED(peakBefore);
+    Q_UNUSED(peakGrowthMiB);
+#endif
     // The server goes on serving.
     QVERIFY(exchange(port, start).startsWith("HTTP/1.1 200 "));
     server.terminate();

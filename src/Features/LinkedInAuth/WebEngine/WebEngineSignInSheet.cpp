@@ -137,6 +137,9 @@ QCoro::Task<Result<QUrl>> WebEngineSignInSheet::start(QUrl url, QString callback
     }
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     m_window = window;
+    // A dialog of the application's window, so that the desktop keeps it above that window
+    // and places it over it: X window managers are told the parent of dialogs only.
+    window->setFlags(window->flags() | Qt::Dialog);
     window->setTransientParent(anchor);
     window->setModality(Qt::WindowModal);
     window->show();
