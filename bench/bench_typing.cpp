@@ -3,7 +3,9 @@
 // editor's text following the typing as in the application, in a real window on the
 // display, drawn by the renderer the application chooses. Each key press goes through the
 // window's event delivery into the text area; the time runs until the preview shows the new
-// text and the next frame has been swapped.
+// text and the next frame has been swapped. The writer's tools are on, as in the application:
+// the count line, the styled-letter hint, the "see more" fold and spell checking with the
+// installed dictionary (loaded, and the post checked once, before the first key).
 
 #include "AccountAuthServicing.h"
 #include "BenchFigure.h"
@@ -13,10 +15,13 @@
 #include "EditorRecovery.h"
 #include "EditorStores.h"
 #include "EditorViewModel.h"
+#include "EnchantSpellCheckBackend.h"
 #include "LinkedInAuthError.h"
 #include "LinkedInPostService.h"
 #include "NaturalizeService.h"
 #include "RenderingSetup.h"
+#include "SpellCheckService.h"
+#include "SpellCheckSettings.h"
 #include "TextFormatting.h"
 
 #include <QElapsedTimer>
@@ -80,6 +85,10 @@ int main(int argc, char *argv[])
     EditorViewModel viewModel(store, stores.session, signIn, postService, naturalizeService,
                               stores.aiSettings, AppTelemetry::Function{});
 
+    SpellCheckSettings spellCheckSettings(stores.defaults);
+    SpellCheckService spellCheck(spellCheckSettings, std::make_unique<EnchantSpellCheckBackend>(),
+                                 {u"en-US"_s});
+
     // 3,000 characters of sans-serif bold letters (two UTF-16 units each), with the spaces,
     // punctuation and paragraph breaks of a real post.
     QString text = TextFormatting::bold(BenchText::post());
@@ -87,7 +96,8 @@ int main(int argc, char *argv[])
 
     QQuickView view;
     view.engine()->addImportPath(u"qrc:/"_s);
-    view.setInitialProperties({{u"viewModel"_s, QVariant::fromValue(&viewModel)}});
+    view.setInitialProperties({{u"viewModel"_s, QVariant::fromValue(&viewModel)},
+                               {u"spellCheck"_s, QVariant::fromValue(&spellCheck)}});
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setSource(QUrl(u"qrc:/Quillet/Editor/UI/EditorView.qml"_s));
     if (!view.errors().isEmpty())
@@ -99,6 +109,11 @@ int main(int argc, char *argv[])
     view.requestActivate();
     if (!BenchSession::spinUntil([&] { return swapped > 0; }, 30000))
         return fail("the window never showed a frame");
+
+    // The dictionary is open and every word of the post has its answer.
+    if (!BenchSession::spinUntil([&] { return spellCheck.isActive(); }, 30000))
+        return fail("the spelling dictionary did not open");
+    (void)BenchSession::spinUntil([] { return false; }, 1000);
 
     QQuickItem *root = view.rootObject();
     auto *editor = root->findChild<QQuickItem *>(u"editor"_s);

@@ -32,8 +32,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://northwick.com/quillet/)
 # Shared libraries are found by dpkg-shlibdeps. What the program loads only at run time is
 # listed here: the QML modules its screens import (and those they pull in), the platform
 # plugins that open a window (on X, and natively on Wayland, which Debian's default GNOME and
-# Plasma sessions run), the SVG image plugin and the icon theme behind its symbols.
+# Plasma sessions run), the SVG image plugin and the icon theme behind its symbols, and the
+# spell checker's providers (Hunspell's is part of libenchant-2-2, which Enchant loads as a
+# plugin) with at least one dictionary.
 set(quillet_runtime_packages
+    libenchant-2-2
+    "hunspell-en-us | hunspell-dictionary"
     qt6-qpa-plugins
     qt6-wayland
     libqt6svg6

@@ -137,6 +137,7 @@ bool QuilletDesktopApp::showWindow()
         {u"editorViewModel"_s, QVariant::fromValue(&m_container->editorViewModel)},
         {u"feedbackViewModel"_s, QVariant::fromValue(&m_container->feedbackViewModel)},
         {u"accountViewModel"_s, QVariant::fromValue(&m_container->accountViewModel)},
+        {u"spellCheck"_s, QVariant::fromValue(&m_container->spellCheckService)},
     });
     m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
     if (auto *shown = window())

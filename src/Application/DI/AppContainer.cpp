@@ -3,6 +3,8 @@
 #include "AppTelemetry.h"
 #include "InsightCatalog.h"
 
+#include <QLocale>
+
 AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
                            const QString &userDefaultsFile, const QString &recoveryFile)
     : userDefaults(userDefaultsFile)
@@ -37,6 +39,9 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
           AppTelemetry::function(),
       })
     , windowSize(userDefaults)
+    , spellCheckSettings(userDefaults)
+    , spellCheckService(spellCheckSettings, std::make_unique<EnchantSpellCheckBackend>(),
+                        QLocale::system().uiLanguages())
 {
     QObject::connect(&linkedInSessionStore, &LinkedInSessionStore::tokenChanged,
                      &mainWindowViewModel, &MainWindowViewModel::sessionTokenChanged);

@@ -9,6 +9,7 @@
 #include "DraftsViewModel.h"
 #include "EditorRecovery.h"
 #include "EditorViewModel.h"
+#include "EnchantSpellCheckBackend.h"
 #include "FeedbackService.h"
 #include "FeedbackViewModel.h"
 #include "InsightsViewModel.h"
@@ -21,6 +22,8 @@
 #include "NaturalizeService.h"
 #include "NotificationReminderService.h"
 #include "SecretServiceKeychain.h"
+#include "SpellCheckService.h"
+#include "SpellCheckSettings.h"
 #include "SyncedDraftsService.h"
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
@@ -77,6 +80,10 @@ public:
     FeedbackViewModel feedbackViewModel;
     MainWindowViewModel mainWindowViewModel;
     WindowSize windowSize;
+    // Spell checking in the editor: its settings in the settings file, the dictionary loaded
+    // in the background when first needed.
+    SpellCheckSettings spellCheckSettings;
+    SpellCheckService spellCheckService;
 
 private:
     void handOverSession();

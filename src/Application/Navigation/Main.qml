@@ -7,6 +7,7 @@ import Quillet.Editor
 import Quillet.Feedback
 import Quillet.Account
 import Quillet.App
+import Quillet.SpellCheck
 
 // The application's one window. Light colours whatever the desktop's theme, lime accent.
 ApplicationWindow {
@@ -24,6 +25,8 @@ ApplicationWindow {
     property AccountViewModel accountViewModel: null
     property Component settingsScreen: accountViewModel ? settingsComponent : null
     property FeedbackViewModel feedbackViewModel: null
+    // Spell checking for the editor, with its switch and language in the settings.
+    property SpellCheckService spellCheck: null
     property Component feedbackScreen: feedbackViewModel ? feedbackComponent : null
 
     // Named for the desktop: on Wayland nothing stands in for a window without a title.
@@ -64,6 +67,7 @@ ApplicationWindow {
         id: editorComponent
         EditorView {
             viewModel: window.editorViewModel
+            spellCheck: window.spellCheck
             covered: window.viewModel.isContentCovered
             onShowDrafts: window.viewModel.showDrafts()
             onPostSucceeded: window.viewModel.showPostedToast()
@@ -82,6 +86,7 @@ ApplicationWindow {
         id: settingsComponent
         AccountSettingsStack {
             viewModel: window.accountViewModel
+            spellCheck: window.spellCheck
             onFeedbackRequested: window.viewModel.openFeedback()
         }
     }

@@ -181,7 +181,8 @@ const KeyboardCase keyboardCases[] = {
      },
      {u"Back to drafts"_s, u"Bold"_s, u"Italic"_s, u"Strikethrough"_s, u"Underline"_s, u"Code"_s,
       u"Clear formatting"_s, u"Naturalize English"_s, u"Bulleted list"_s, u"Numbered list"_s,
-      u"Post text"_s, u"Clear post text"_s, u"Save draft"_s, u"Post to LinkedIn"_s}},
+      u"Post text"_s, u"Clear post text"_s, u"Desktop"_s, u"Phone"_s, u"Save draft"_s,
+      u"Post to LinkedIn"_s}},
     {"Drafts/UI/DraftsView.qml",
      [](Screens &s) {
          for (const auto &text : {u"First draft"_s, u"Second draft"_s}) {

@@ -3,9 +3,12 @@
 // deletion's confirmation, and where the presses go. Screenshots land beside the test.
 
 #include "AccountHarness.h"
+#include "EnchantSpellCheckBackend.h"
 #include "LinkedInAuthError.h"
 #include "MakerLinks.h"
 #include "ScreenView.h"
+#include "SpellCheckService.h"
+#include "SpellCheckSettings.h"
 #include "VisibleItems.h"
 
 #include <QAccessible>
@@ -369,12 +372,69 @@ private Q_SLOTS:
         saveScreenshot(*view, u"account-deletion-failed.png"_s);
     }
 
+    // The spelling card: the switch and the language, kept in the settings file; the chooser
+    // lists the installed dictionaries by name.
+    void spellingCardKeepsTheSwitchAndTheLanguage()
+    {
+        AccountHarness h;
+        SpellCheckSettings settings(h.run->defaults);
+        SpellCheckService service(settings, std::make_unique<EnchantSpellCheckBackend>(),
+                                  {u"en-US"_s});
+        auto view = load(h, u"AccountSettingsView"_s, {520, 900});
+        QVERIFY(view);
+        auto *root = view->rootObject();
+        QVERIFY(!visibleItem(root, u"spellingSection"_s));
+        root->setProperty("spellCheck", QVariant::fromValue(&service));
+        QTRY_VERIFY_WITH_TIMEOUT(service.isLoaded(), 20000);
+
+        auto *chooser = visibleItem(root, u"spellCheckLanguage"_s);
+        QVERIFY(chooser);
+        QCOMPARE(chooser->property("displayText").toString(), u"English (United States)"_s);
+        QCOMPARE(accessibleName(chooser), u"Spelling language"_s);
+        auto *toggle = visibleItem(root, u"spellCheckSwitch"_s);
+        QVERIFY(toggle);
+        QCOMPARE(accessibleName(toggle), u"Check spelling as I write"_s);
+        QVERIFY(toggle->property("checked").toBool());
+        saveScreenshot(*view, u"settings-spelling.png"_s);
+
+        click(*view, toggle);
+        QVERIFY(!service.isEnabled());
+        QCOMPARE(h.run->defaults.data(SpellCheckSettings::enabledKey), QByteArray("off"));
+        QVERIFY(!chooser->isEnabled());
+        click(*view, toggle);
+        QVERIFY(service.isEnabled());
+        QCOMPARE(h.run->defaults.data(SpellCheckSettings::enabledKey), QByteArray("on"));
+
+        // Choosing from the list keeps the choice.
+        click(*view, chooser);
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = popupItem(view->contentItem(), u"English (United States)"_s)));
+        saveScreenshot(*view, u"settings-spelling-languages.png"_s);
+        click(*view, entry);
+        QCOMPARE(settings.language(), u"en_US"_s);
+        QCOMPARE(h.run->defaults.data(SpellCheckSettings::languageKey), QByteArray("en_US"));
+    }
+
 private:
-    static std::unique_ptr<QQuickView> load(AccountHarness &h, const QString &screen)
+    // A visible entry of an open list showing `text`.
+    static QQuickItem *popupItem(QQuickItem *under, const QString &text)
+    {
+        for (auto *child : under->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->inherits("QQuickItemDelegate") && child->property("text").toString() == text)
+                return child;
+            if (auto *found = popupItem(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static std::unique_ptr<QQuickView> load(AccountHarness &h, const QString &screen,
+                                            QSize size = {520, 640})
     {
         auto view = std::make_unique<QQuickView>();
-        loadScreen(*view, u"qrc:/Quillet/Account/UI/"_s + screen + u".qml"_s, &h.viewModel(),
-                   {520, 640});
+        loadScreen(*view, u"qrc:/Quillet/Account/UI/"_s + screen + u".qml"_s, &h.viewModel(), size);
         if (view->status() != QQuickView::Ready) {
             qWarning() << view->errors();
             return nullptr;

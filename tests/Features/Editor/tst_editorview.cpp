@@ -10,9 +10,11 @@
 #include "LinkedInAuthError.h"
 #include "LinkedInPostService.h"
 #include "NaturalizeService.h"
+#include "PostLength.h"
 #include "ScreenView.h"
 #include "ScriptedDraftSyncing.h"
 #include "ScriptedSignIn.h"
+#include "SeeMoreFold.h"
 #include "TestServer.h"
 #include "TextFormatting.h"
 
@@ -820,6 +822,120 @@ private Q_SLOTS:
                      qPrintable(u"caret at %1, viewport %2 to %3"_s.arg(caret().top())
                                     .arg(viewport.top())
                                     .arg(viewport.bottom())));
+    }
+
+    // The count line and the styled-letter hint under the text box follow the text; over the
+    // limit the post button refuses with the count line's text and sends nothing.
+    void countLineAndStyledHint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<QString>("hint");
+
+        QTest::newRow("short") << u"Hello LinkedIn"_s << u"14 / 3,000"_s << false << QString();
+        QTest::newRow("near the limit")
+            << QString(2750, u'a') << u"2,750 / 3,000"_s << true << QString();
+        QTest::newRow("over the limit in styled letters")
+            << TextFormatting::bold(QString(1502, u'a'))
+            << u"4 characters over LinkedIn's 3,000-character limit"_s << true
+            << u"1,502 styled characters: screen readers may spell them out, and search may "
+               "miss them."_s;
+    }
+    void countLineAndStyledHint()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, count);
+        QFETCH(bool, warning);
+        QFETCH(QString, hint);
+        Harness h;
+        h.connect();
+        h.viewModel->setEditorText(text);
+        QVERIFY(h.show());
+
+        auto *countLine = h.item(u"characterCount"_s);
+        QCOMPARE(countLine->property("text").toString(), count);
+        QCOMPARE(countLine->property("color").value<QColor>().rgba() ==
+                     h.root()->property("warningColor").value<QColor>().rgba(),
+                 warning);
+        auto *hintLine = h.item(u"styledHint"_s);
+        QCOMPARE(hintLine->isVisible(), !hint.isEmpty());
+        QCOMPARE(hintLine->property("text").toString(), hint);
+        h.screenshot(u"count-"_s +
+                     QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+
+        // A key press moves the count at once.
+        QVERIFY(h.focusEditor());
+        QTest::keyClick(h.view.get(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(h.view.get(), '!');
+        QCOMPARE(countLine->property("text").toString(),
+                 PostLength::countText(PostLength::count(text) + 1));
+
+        auto *post = h.item(u"postButton"_s);
+        QTest::mouseClick(h.view.get(), Qt::LeftButton, {},
+                          post->mapToScene({post->width() / 2, post->height() / 2}).toPoint());
+        if (PostLength::isOverLimit(PostLength::count(text) + 1)) {
+            QCOMPARE(h.text(u"statusLine"_s), countLine->property("text").toString());
+            QCOMPARE(h.server->requests("POST", postPath).size(), 0);
+        } else {
+            QTRY_COMPARE(h.server->requests("POST", postPath).size(), 1);
+        }
+    }
+
+    // The "see more" marker sits under the card's line that holds the last character the feed
+    // shows, and the switch above the card moves it.
+    void seeMoreMarkerFollowsTheFoldAndTheSwitch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("desktopFold"); // -1: no marker
+        QTest::addColumn<bool>("phoneFoldsEarlier");
+
+        QTest::newRow("a short post") << u"Hello LinkedIn"_s << -1 << false;
+        QTest::newRow("three short lines") << u"One\nTwo\nThree"_s << -1 << false;
+        QTest::newRow("blank lines count") << u"One\n\nTwo\nThree"_s << 9 << false;
+        QTest::newRow("a long first paragraph") << u"word "_s.repeated(120) << 0 << true;
+    }
+    void seeMoreMarkerFollowsTheFoldAndTheSwitch()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, desktopFold);
+        QFETCH(bool, phoneFoldsEarlier);
+        Harness h;
+        h.viewModel->setEditorText(text);
+        QVERIFY(h.show());
+
+        auto *marker = h.item(u"seeMoreMarker"_s);
+        auto *previewText = h.item(u"previewText"_s);
+        const QFont font = previewText->property("font").value<QFont>();
+        const auto fold =
+            SeeMoreFold::foldPosition(text, SeeMoreFold::feedFont(font), SeeMoreFold::desktopWidth);
+        QCOMPARE(marker->isVisible(), desktopFold >= 0);
+        if (desktopFold < 0)
+            return;
+        QVERIFY(fold);
+        if (desktopFold > 0)
+            QCOMPARE(*fold, qsizetype(desktopFold));
+        const auto lineBottom =
+            SeeMoreFold::lineBottom(text, font, previewText->width(), *fold - 1);
+        QVERIFY(lineBottom);
+        QCOMPARE(marker->y() + marker->height() / 2, *lineBottom);
+        h.screenshot(u"fold-desktop-"_s +
+                     QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+
+        const qreal desktopY = marker->y();
+        auto *phone = h.item(u"foldPhone"_s);
+        QTest::mouseClick(h.view.get(), Qt::LeftButton, {},
+                          phone->mapToScene({phone->width() / 2, phone->height() / 2}).toPoint());
+        QVERIFY(phone->property("checked").toBool());
+        QVERIFY(!h.item(u"foldDesktop"_s)->property("checked").toBool());
+        QVERIFY(marker->isVisible());
+        if (phoneFoldsEarlier)
+            QVERIFY2(marker->y() < desktopY,
+                     qPrintable(u"%1 vs %2"_s.arg(marker->y()).arg(desktopY)));
+        else
+            QCOMPARE(marker->y(), desktopY);
+        h.screenshot(u"fold-phone-"_s +
+                     QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
 
     void typingFollowsInThePreviewAndRecordsTheFirstEditOnce()

@@ -11,6 +11,7 @@
 #include "NaturalizeService.h"
 #include "ScriptedSignIn.h"
 #include "TestServer.h"
+#include "TextFormatting.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -106,6 +107,53 @@ private Q_SLOTS:
         QCOMPARE(h.viewModel->previewText(), preview);
     }
 
+    // The count line and the screen-reader hint follow the text as sent: trimmed, in UTF-16
+    // units.
+    void lengthAndStyledHint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("near");
+        QTest::addColumn<bool>("over");
+        QTest::addColumn<QString>("hint");
+
+        const QString noHint;
+        QTest::newRow("empty") << QString() << u"0 / 3,000"_s << false << false << noHint;
+        QTest::newRow("below the warning")
+            << QString(2699, u'a') << u"2,699 / 3,000"_s << false << false << noHint;
+        QTest::newRow("warning") << QString(2700, u'a') << u"2,700 / 3,000"_s << true << false
+                                 << noHint;
+        QTest::newRow("the limit with white space around")
+            << u"\n  "_s + QString(3000, u'a') + u"  \n"_s << u"3,000 / 3,000"_s << true << false
+            << noHint;
+        // 1,501 bold letters are 3,002 code units.
+        QTest::newRow("bold letters over the limit")
+            << TextFormatting::bold(QString(1501, u'b'))
+            << u"2 characters over LinkedIn's 3,000-character limit"_s << true << true
+            << u"1,501 styled characters: screen readers may spell them out, and search may "
+               "miss them."_s;
+        QTest::newRow("a styled word")
+            << u"Say "_s + TextFormatting::bold(u"hello"_s) << u"14 / 3,000"_s << false << false
+            << u"5 styled characters: screen readers may spell them out, and search may miss "
+               "them."_s;
+    }
+    void lengthAndStyledHint()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, count);
+        QFETCH(bool, near);
+        QFETCH(bool, over);
+        QFETCH(QString, hint);
+        Harness h;
+        QSignalSpy changed(h.viewModel.get(), &EditorViewModel::changed);
+        h.viewModel->setEditorText(text);
+        QCOMPARE(changed.count(), 1); // the new post's opening text is replaced by every row
+        QCOMPARE(h.viewModel->characterCountText(), count);
+        QCOMPARE(h.viewModel->isNearLengthLimit(), near);
+        QCOMPARE(h.viewModel->isOverLengthLimit(), over);
+        QCOMPARE(h.viewModel->styledCharactersHint(), hint);
+    }
+
     void profileFollowsTheSessionAndChangesAreForwarded()
     {
         Harness h;
@@ -154,6 +202,26 @@ private Q_SLOTS:
         QCOMPARE(h.store->editorText(), u"Hello LinkedIn"_s);
     }
 
+    // A post that is too long is refused before an account is connected for it.
+    void tooLongPostIsRefusedBeforeSigningIn()
+    {
+        Harness h;
+        h.signIn.answer = token();
+        h.store->setEditorText(TextFormatting::bold(QString(1500, u'x')) + u"!"_s);
+        QSignalSpy posting(h.viewModel.get(), &EditorViewModel::isPostingChanged);
+
+        h.viewModel->publish();
+
+        QCOMPARE(h.viewModel->statusMessage(),
+                 u"1 character over LinkedIn's 3,000-character limit"_s);
+        QCOMPARE(h.signIn.signInCount, 0);
+        QVERIFY(!h.session.isConnected());
+        QVERIFY(!h.viewModel->isPosting());
+        QCOMPARE(posting.count(), 0);
+        QCOMPARE(h.events, (Events{AppTelemetryEvent::postStarted, AppTelemetryEvent::postFailed}));
+        QCOMPARE(h.server.requestCount(), 0);
+    }
+
     void signInThenPublish()
     {
         Harness h;
@@ -183,6 +251,9 @@ private Q_SLOTS:
 
         QTest::newRow("blank post") << u" \n "_s << false << u"Post is empty."_s;
         QTest::newRow("server refuses") << u"Hello"_s << true << u"LinkedIn rejected the post."_s;
+        QTest::newRow("over the length limit")
+            << QString(3001, u'a') << false
+            << u"1 character over LinkedIn's 3,000-character limit"_s;
     }
     void failedPublishKeepsTextAndDrafts()
     {

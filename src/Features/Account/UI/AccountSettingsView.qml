@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet.Shared
 import Quillet.Account
+import Quillet.SpellCheck
 
 // The settings screen: the AI key card, then either the connect button or, for a connected
 // account, the account row, the log-out button, the community row and the feedback bar, and
@@ -13,6 +14,8 @@ Rectangle {
     required property AccountViewModel viewModel
     // The feedback bar shows only where a feedback form exists.
     property bool showsFeedback: true
+    // The spelling card shows only where the editor checks spelling.
+    property SpellCheckService spellCheck: null
 
     // The "Account" row: the navigation stack shows the account screen.
     signal accountRequested()
@@ -22,6 +25,11 @@ Rectangle {
     readonly property string aiKeyCaption: "Use a Gemini key that Google accepts for Gemini API. Free quota, billing, region, and key restrictions are handled by Google."
 
     color: AppStyle.paper
+
+    // The language chooser needs the list of dictionaries: spell checking starts loading (in
+    // the background) once this screen has it.
+    Component.onCompleted: if (spellCheck) spellCheck.start()
+    onSpellCheckChanged: if (spellCheck) spellCheck.start()
 
     component Section: ColumnLayout {
         Layout.fillWidth: true
@@ -118,6 +126,96 @@ Rectangle {
                             objectName: "aiStatusLine"
                             visible: root.viewModel.hasAIStatusMessage
                             text: root.viewModel.aiStatusMessage
+                        }
+                    }
+                }
+            }
+
+            Section {
+                objectName: "spellingSection"
+                visible: root.spellCheck !== null
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: spellingCard.implicitHeight + 2 * AppStyle.standardMargin
+                    color: AppStyle.panel
+                    radius: AppStyle.cornerRadius
+
+                    ColumnLayout {
+                        id: spellingCard
+                        anchors.fill: parent
+                        anchors.margins: AppStyle.standardMargin
+                        spacing: 12
+
+                        Text {
+                            text: "Spelling"
+                            font: AppStyle.headline
+                            color: AppStyle.ink
+                        }
+                        Switch {
+                            id: spellingSwitch
+                            objectName: "spellCheckSwitch"
+                            text: "Check spelling as I write"
+                            checked: root.spellCheck ? root.spellCheck.isEnabled : false
+                            onToggled: root.spellCheck.isEnabled = checked
+                            Accessible.name: text
+                            FocusRing {
+                                shown: spellingSwitch.visualFocus
+                            }
+                        }
+                        RowLayout {
+                            visible: root.spellCheck !== null
+                                     && root.spellCheck.languages.length > 0
+                            spacing: 10
+                            Text {
+                                text: "Language"
+                                font: AppStyle.subheadline
+                                color: AppStyle.ink
+                            }
+                            ComboBox {
+                                id: languageChooser
+                                objectName: "spellCheckLanguage"
+                                Layout.fillWidth: true
+                                Layout.maximumWidth: 320
+                                enabled: spellingSwitch.checked
+                                model: root.spellCheck ? root.spellCheck.languages : []
+                                currentIndex: root.spellCheck
+                                              ? root.spellCheck.languages.indexOf(
+                                                    root.spellCheck.language)
+                                              : -1
+                                displayText: currentIndex >= 0
+                                             ? root.spellCheck.languageName(currentText) : ""
+                                delegate: ItemDelegate {
+                                    required property string modelData
+                                    required property int index
+                                    width: languageChooser.width
+                                    text: root.spellCheck.languageName(modelData)
+                                    highlighted: languageChooser.highlightedIndex === index
+                                }
+                                onActivated: index => root.spellCheck.chooseLanguage(
+                                                 root.spellCheck.languages[index])
+                                Accessible.name: "Spelling language"
+                                FocusRing {
+                                    shown: languageChooser.visualFocus
+                                }
+                            }
+                        }
+                        Text {
+                            objectName: "noDictionaries"
+                            visible: root.spellCheck !== null && root.spellCheck.isLoaded
+                                     && root.spellCheck.languages.length === 0
+                            Layout.fillWidth: true
+                            text: "No spelling dictionaries are installed."
+                            font: AppStyle.subheadline
+                            color: AppStyle.muted
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: "Misspelt words are underlined as you write; right-click one for suggestions. Words you add to the dictionary are shared with your other applications."
+                            font: AppStyle.caption
+                            color: AppStyle.muted
+                            wrapMode: Text.Wrap
                         }
                     }
                 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet.Shared
 import Quillet.Editor
+import Quillet.SpellCheck
 
 // The main working screen: sync state, a header back to the drafts, the editing box
 // (formatting toolbar over the rich-text control), a live preview of the post and the status
@@ -11,6 +12,8 @@ Rectangle {
     id: root
 
     required property EditorViewModel viewModel
+    // Underlines misspelt words in the editor when given.
+    property SpellCheckService spellCheck: null
 
     // The main window switches to the drafts list.
     signal showDrafts()
@@ -116,6 +119,44 @@ Rectangle {
             width: 1
             height: 24
             color: root.separatorColor
+        }
+    }
+
+    // The count line's colour from 2,700 characters on: a darker coral, readable on paper.
+    readonly property color warningColor: Qt.darker(AppStyle.coral, 1.6)
+
+    // One side of the fold's two-way switch above the preview card.
+    component FoldWidthButton: AbstractButton {
+        id: foldButton
+        checkable: true
+        autoExclusive: true
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        implicitWidth: foldLabel.implicitWidth + 20
+        implicitHeight: 26
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: checked
+        Accessible.onPressAction: foldButton.click()
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        background: Rectangle {
+            radius: 6
+            color: foldButton.checked ? AppStyle.panel : "transparent"
+            border.width: foldButton.checked ? 1 : 0
+            border.color: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.2)
+            FocusRing {
+                shown: foldButton.visualFocus
+            }
+        }
+        contentItem: Text {
+            id: foldLabel
+            text: foldButton.text
+            font: AppStyle.caption
+            color: foldButton.checked ? AppStyle.ink : AppStyle.muted
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
         }
     }
 
@@ -288,6 +329,7 @@ Rectangle {
                                 anchors.margins: 12
                                 anchors.rightMargin: 12 + 36
                                 page: scroller.flickable
+                                spellCheck: root.spellCheck
                                 text: root.viewModel.editorText
                                 onTextEdited: text => root.viewModel.editorText = text
                                 onFirstEdit: root.viewModel.recordEditorStarted()
@@ -308,6 +350,66 @@ Rectangle {
                                 onClicked: root.viewModel.clearEditor()
                             }
                         }
+                    }
+                }
+
+                // Under the text box: the count against LinkedIn's limit and, when the post
+                // holds styled letters, what they mean to screen readers and search.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+
+                    Text {
+                        objectName: "characterCount"
+                        Layout.fillWidth: true
+                        text: root.viewModel.characterCountText
+                        wrapMode: Text.Wrap
+                        font.family: AppStyle.caption.family
+                        font.pixelSize: AppStyle.caption.pixelSize
+                        font.weight: root.viewModel.isOverLengthLimit ? Font.DemiBold
+                                                                      : Font.Normal
+                        color: root.viewModel.isNearLengthLimit ? root.warningColor
+                                                                : AppStyle.muted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: root.viewModel.isOverLengthLimit
+                                         ? text : "Characters: " + text
+                    }
+                    Text {
+                        objectName: "styledHint"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: root.viewModel.styledCharactersHint
+                        wrapMode: Text.Wrap
+                        font: AppStyle.caption
+                        color: AppStyle.muted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+
+                // Above the card: which feed's width the "see more" marker folds at.
+                RowLayout {
+                    objectName: "foldSwitch"
+                    spacing: 4
+                    Text {
+                        text: "\u201CSee more\u201D fold:"
+                        font: AppStyle.caption
+                        color: AppStyle.muted
+                        Layout.rightMargin: 4
+                    }
+                    FoldWidthButton {
+                        objectName: "foldDesktop"
+                        text: "Desktop"
+                        checked: !fold.phone
+                        ToolTip.text: "LinkedIn's feed on a computer: 552 pixels wide"
+                        onClicked: fold.phone = false
+                    }
+                    FoldWidthButton {
+                        objectName: "foldPhone"
+                        text: "Phone"
+                        checked: fold.phone
+                        ToolTip.text: "LinkedIn's app on a phone: 343 pixels wide"
+                        onClicked: fold.phone = true
                     }
                 }
 
@@ -363,6 +465,7 @@ Rectangle {
                             }
                         }
                         Text {
+                            id: previewText
                             objectName: "previewText"
                             Layout.fillWidth: true
                             text: root.viewModel.previewText
@@ -372,6 +475,66 @@ Rectangle {
                             color: AppStyle.ink
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
+
+                            // Where the feed folds this post: found after a pause in typing,
+                            // drawn over the card's own text without moving it.
+                            PreviewFold {
+                                id: fold
+                                text: root.viewModel.hasEditorText ? root.viewModel.previewText
+                                                                   : ""
+                                font: previewText.font
+                                cardWidth: previewText.width
+                            }
+
+                            Item {
+                                id: seeMoreMarker
+                                objectName: "seeMoreMarker"
+                                visible: fold.folds
+                                y: fold.markerY - height / 2
+                                width: parent.width
+                                height: seeMoreLabel.implicitHeight
+                                Accessible.role: Accessible.Separator
+                                Accessible.name: "See more fold (an estimate)"
+
+                                Canvas {
+                                    id: dashes
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width
+                                    height: 1
+                                    onWidthChanged: requestPaint()
+                                    onPaint: {
+                                        const context = getContext("2d")
+                                        context.clearRect(0, 0, width, height)
+                                        context.fillStyle = Qt.rgba(AppStyle.ink.r, AppStyle.ink.g,
+                                                                    AppStyle.ink.b, 0.45)
+                                        for (let x = 0; x < width; x += 7)
+                                            context.fillRect(x, 0, 4, 1)
+                                    }
+                                }
+                                Rectangle {
+                                    anchors.right: parent.right
+                                    width: seeMoreLabel.implicitWidth + 8
+                                    height: parent.height
+                                    color: "white"
+                                    Text {
+                                        id: seeMoreLabel
+                                        objectName: "seeMoreLabel"
+                                        anchors.centerIn: parent
+                                        text: "see more"
+                                        font: AppStyle.caption
+                                        color: AppStyle.muted
+                                    }
+                                }
+                                HoverHandler {
+                                    id: markerHover
+                                }
+                                ToolTip.visible: markerHover.hovered
+                                ToolTip.delay: 300
+                                ToolTip.text: "An estimate: LinkedIn's feed shows about three "
+                                              + "lines of a post and hides the rest behind "
+                                              + "\u201C\u2026see more\u201D. Where it folds "
+                                              + "depends on the reader's screen and fonts."
+                            }
                         }
                     }
                 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Shared
 import Quillet.Editor
+import Quillet.SpellCheck
 
 // The post's editing control: a plain-text area that wraps by word and grows with its text,
 // without frame or background. It does not scroll by itself: the page around it scrolls, so
@@ -11,6 +12,9 @@ import Quillet.Editor
 // Bind `text` to the editor text and take user edits back from textEdited(); apply() runs a
 // formatting command (EditorFormat.Bold, ...) on the selection. Ctrl+Z and Ctrl+Shift+Z undo
 // and redo, a formatting command counting as one step.
+// With `spellCheck` set, misspelt words get a wavy red underline; right-clicking one (or the
+// Menu key, or Shift+F10, with the caret in it) offers suggestions, "Add to dictionary" and
+// "Ignore".
 Item {
     id: root
 
@@ -18,6 +22,8 @@ Item {
     property Flickable page
     readonly property alias textArea: area
     readonly property alias controller: controller
+    readonly property alias spelling: spelling
+    property SpellCheckService spellCheck: null
 
     signal textEdited(string text)
     // The first user edit in the life of this control.
@@ -58,6 +64,16 @@ Item {
             area.cursorPosition = position
     }
 
+    // Opens the spelling menu for the misspelt word at `position`, at `point` of the text area,
+    // once its suggestions are known. Nothing opens on a word spelt right.
+    function openSpellMenu(position, point) {
+        const word = spelling.misspeltWordAt(position)
+        if (word.word === undefined)
+            return
+        spellMenu.at = point
+        spelling.requestSuggestions(position)
+    }
+
     implicitHeight: area.implicitHeight
 
     RichTextEditorController {
@@ -66,6 +82,59 @@ Item {
         text: root.text
         onTextEdited: text => root.textEdited(text)
         onFirstEdit: root.firstEdit()
+    }
+
+    EditorSpellCheck {
+        id: spelling
+        textArea: area
+        service: root.spellCheck
+        onSuggestionsReady: (start, length, word, suggestions) => {
+            spellMenu.start = start
+            spellMenu.length = length
+            spellMenu.word = word
+            spellMenu.suggestions = suggestions.slice(0, 5)
+            spellMenu.popup(area, spellMenu.at.x, spellMenu.at.y)
+        }
+    }
+
+    Menu {
+        id: spellMenu
+        objectName: "spellMenu"
+        property point at
+        property int start
+        property int length
+        property string word
+        property var suggestions: []
+
+        Instantiator {
+            model: spellMenu.suggestions
+            delegate: MenuItem {
+                required property string modelData
+                text: modelData
+                font.bold: true
+                onTriggered: spelling.replace(spellMenu.start, spellMenu.length, spellMenu.word,
+                                              modelData)
+            }
+            onObjectAdded: (index, object) => spellMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => spellMenu.removeItem(object)
+        }
+        MenuItem {
+            text: "No suggestions"
+            enabled: false
+            visible: spellMenu.suggestions.length === 0
+            height: visible ? implicitHeight : 0
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "addToDictionary"
+            text: "Add to dictionary"
+            onTriggered: spelling.addToDictionary(spellMenu.word)
+        }
+        MenuItem {
+            objectName: "ignoreWord"
+            text: "Ignore"
+            onTriggered: spelling.ignore(spellMenu.word)
+        }
     }
 
     TextArea {
@@ -95,7 +164,29 @@ Item {
             area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             event.accepted = true
         }
+        // The spelling underlines, drawn over the text where the text draws them.
+        WavyUnderlines {
+            objectName: "spellingUnderlines"
+            x: area.leftPadding
+            y: area.topPadding
+            width: area.width - area.leftPadding - area.rightPadding
+            height: area.height - area.topPadding - area.bottomPadding
+            document: area.textDocument
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: eventPoint => root.openSpellMenu(
+                          area.positionAt(eventPoint.position.x, eventPoint.position.y),
+                          eventPoint.position)
+        }
         Keys.onPressed: event => {
+            if (event.key === Qt.Key_Menu
+                    || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                const caret = area.cursorRectangle
+                root.openSpellMenu(area.cursorPosition, Qt.point(caret.x, caret.y + caret.height))
+                event.accepted = true
+                return
+            }
             // A key that moves the caret shows it, also when the caret cannot move further
             // (Ctrl+End at the end) while the page was scrolled away from it.
             Qt.callLater(root.showCaret)

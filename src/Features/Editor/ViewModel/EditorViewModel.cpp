@@ -8,6 +8,7 @@
 #include "LinkedInSessionStore.h"
 #include "NaturalizeService.h"
 #include "PerformanceSignposts.h"
+#include "PostLength.h"
 
 #include <QPointer>
 
@@ -69,6 +70,26 @@ bool EditorViewModel::hasEditorText() const
 QString EditorViewModel::previewText() const
 {
     return hasEditorText() ? m_store.editorText() : QString(previewPlaceholder);
+}
+
+QString EditorViewModel::characterCountText() const
+{
+    return PostLength::countText(PostLength::count(m_store.editorText()));
+}
+
+bool EditorViewModel::isNearLengthLimit() const
+{
+    return PostLength::isNearLimit(PostLength::count(m_store.editorText()));
+}
+
+bool EditorViewModel::isOverLengthLimit() const
+{
+    return PostLength::isOverLimit(PostLength::count(m_store.editorText()));
+}
+
+QString EditorViewModel::styledCharactersHint() const
+{
+    return PostLength::styledHint(PostLength::styledCount(m_store.editorText()));
 }
 
 QString EditorViewModel::syncStatusMessage() const
@@ -147,6 +168,12 @@ void EditorViewModel::publish()
     if (m_isPosting)
         return;
     track(AppTelemetryEvent::postStarted);
+    // Refused like an empty post, but before connecting an account or sending anything.
+    if (const qsizetype length = PostLength::count(m_store.editorText());
+        PostLength::isOverLimit(length)) {
+        finishPost(PostLength::overLimitText(length), AppTelemetryEvent::postFailed);
+        return;
+    }
     setPosting(true);
     runPublish();
 }

@@ -29,6 +29,10 @@ class EditorViewModel : public QObject {
     Q_PROPERTY(QString editorText READ editorText WRITE setEditorText NOTIFY changed)
     Q_PROPERTY(bool hasEditorText READ hasEditorText NOTIFY changed)
     Q_PROPERTY(QString previewText READ previewText NOTIFY changed)
+    Q_PROPERTY(QString characterCountText READ characterCountText NOTIFY changed)
+    Q_PROPERTY(bool isNearLengthLimit READ isNearLengthLimit NOTIFY changed)
+    Q_PROPERTY(bool isOverLengthLimit READ isOverLengthLimit NOTIFY changed)
+    Q_PROPERTY(QString styledCharactersHint READ styledCharactersHint NOTIFY changed)
     Q_PROPERTY(QString syncStatusMessage READ syncStatusMessage NOTIFY changed)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
     Q_PROPERTY(bool hasStatusMessage READ hasStatusMessage NOTIFY changed)
@@ -64,6 +68,14 @@ public:
     [[nodiscard]] bool hasEditorText() const;
     // The untrimmed text when there is any, else the placeholder.
     [[nodiscard]] QString previewText() const;
+    // The post's length against LinkedIn's limit: "1,234 / 3,000", or how far over it is.
+    [[nodiscard]] QString characterCountText() const;
+    // 2,700 characters or more (the count line's warning colour).
+    [[nodiscard]] bool isNearLengthLimit() const;
+    // Over 3,000 characters: publish() refuses before any request.
+    [[nodiscard]] bool isOverLengthLimit() const;
+    // How many characters screen readers and search may not read as letters; empty for none.
+    [[nodiscard]] QString styledCharactersHint() const;
     [[nodiscard]] QString syncStatusMessage() const;
     [[nodiscard]] QString statusMessage() const;
     [[nodiscard]] bool hasStatusMessage() const;
@@ -92,7 +104,8 @@ public:
     // The first edit in a fresh editing control: records "editor_started".
     Q_INVOKABLE void recordEditorStarted();
     // Publishes the editor text, connecting an account first when none is; returns at once.
-    // Ignored while a publish is running, so one post is never sent twice.
+    // Ignored while a publish is running, so one post is never sent twice. A post over
+    // LinkedIn's length limit is refused at once, its status saying by how much.
     Q_INVOKABLE void publish();
     // Rewrites the editor text with the AI service; returns at once. Ignored while a rewrite
     // is running.
