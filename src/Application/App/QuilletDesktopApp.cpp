@@ -1,5 +1,6 @@
 #include "QuilletDesktopApp.h"
 
+#include "AfterFirstFrame.h"
 #include "AppContainer.h"
 #include "AppTelemetry.h"
 #include "Bundle.h"
@@ -46,12 +47,16 @@ QuilletDesktopApp::QuilletDesktopApp(const Bundle &bundle)
     : m_engine(std::make_unique<QQmlApplicationEngine>())
 {
     CrashReporter::start(bundle);
+    FirstFrameProbe::mark("crash reporting started");
     RenderingSetup::choose();
+    FirstFrameProbe::mark("renderer chosen");
     AppConfiguration configuration = AppConfiguration::load(bundle);
     AppTelemetry::start({.appID = configuration.observability.telemetryDeckAppID,
                          .namespaceName = configuration.observability.telemetryDeckNamespace});
     AppTelemetry::track(AppTelemetryEvent::appOpened);
+    FirstFrameProbe::mark("configuration and telemetry");
     m_container = std::make_unique<AppContainer>(std::move(configuration), *m_engine);
+    FirstFrameProbe::mark("container built");
 }
 
 QuilletDesktopApp::~QuilletDesktopApp()
@@ -75,6 +80,7 @@ bool QuilletDesktopApp::showWindow()
         {u"accountViewModel"_s, QVariant::fromValue(&m_container->accountViewModel)},
     });
     m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+    FirstFrameProbe::mark("window loaded");
     return !m_engine->rootObjects().isEmpty();
 }
 
@@ -101,14 +107,18 @@ void QuilletDesktopApp::prepare()
 
 int QuilletDesktopApp::run(int argc, char **argv)
 {
+    FirstFrameProbe::mark("main");
     prepare();
     const bool measureStartUp = FirstFrameProbe::requested(argc, argv);
     QGuiApplication application(argc, argv);
-    QGuiApplication::setWindowIcon(applicationIcon());
+    FirstFrameProbe::mark("application object");
 
     QuilletDesktopApp app;
     if (!app.showWindow())
         return 1;
+    // The icon is the desktop's, not part of the first frame: reading it (the icon theme's
+    // index, the image plugins, a PNG of every size) waits until the window has been drawn.
+    afterFirstFrame(*app.window(), [] { QGuiApplication::setWindowIcon(applicationIcon()); });
     if (measureStartUp) {
         if (auto *window = qobject_cast<QQuickWindow *>(app.m_engine->rootObjects().constFirst()))
             FirstFrameProbe::install(*window);
