@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 
 #include <sys/resource.h>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStartup, "quillet.startup", QtInfoMsg)
 
 // Milliseconds from the process's start, as the kernel recorded it, to now. The start time
 // is field 22 of /proc/self/stat, in clock ticks since boot (CLOCK_BOOTTIME).
@@ -34,6 +37,13 @@ double millisecondsSinceProcessStart()
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startSeconds) * 1000.0;
+}
+
+double mainThreadProcessorMilliseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1000.0 + double(used.tv_nsec) / 1e6;
 }
 
 long peakResidentKiB()
@@ -80,6 +90,13 @@ bool FirstFrameProbe::requested(int argc, char **argv)
     return false;
 }
 
+void FirstFrameProbe::mark(const char *stage)
+{
+    if (lcStartup().isDebugEnabled())
+        qCDebug(lcStartup, "%s: %.1f ms since start, %.1f ms of processor time", stage,
+                millisecondsSinceProcessStart(), mainThreadProcessorMilliseconds());
+}
+
 void FirstFrameProbe::install(QQuickWindow &window)
 {
     // frameSwapped comes from the render thread and is queued to this one, so several may be
@@ -89,6 +106,7 @@ void FirstFrameProbe::install(QQuickWindow &window)
         if (*reported)
             return;
         *reported = true;
+        mark("first frame");
         const double elapsed = millisecondsSinceProcessStart();
         std::printf("first-frame ms=%.1f maxrss-kib=%ld webengine-lib=%d webengine-processes=%d\n",
                     elapsed, peakResidentKiB(), webEngineLibraryMapped() ? 1 : 0,

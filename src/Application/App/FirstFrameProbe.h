@@ -21,4 +21,9 @@ inline constexpr QLatin1StringView option{"--exit-after-first-frame"};
 // Reports and quits on the first frameSwapped of `window`.
 void install(QQuickWindow &window);
 
+// Logs that start-up reached `stage`, with the milliseconds since the process started and the
+// main thread's processor time so far, at debug level in "quillet.startup"
+// (QT_LOGGING_RULES="quillet.startup.debug=true"). Costs nothing more than a check when off.
+void mark(const char *stage);
+
 } // namespace FirstFrameProbe

@@ -1,5 +1,6 @@
 #include "QuilletDesktopApp.h"
 
+#include "AfterFirstFrame.h"
 #include "AppContainer.h"
 #include "AppTelemetry.h"
 #include "Bundle.h"
@@ -105,12 +106,16 @@ QuilletDesktopApp::QuilletDesktopApp(const Bundle &bundle)
     : m_engine(std::make_unique<QQmlApplicationEngine>())
 {
     CrashReporter::start(bundle);
+    FirstFrameProbe::mark("crash reporting started");
     RenderingSetup::choose();
+    FirstFrameProbe::mark("renderer chosen");
     AppConfiguration configuration = AppConfiguration::load(bundle);
     AppTelemetry::start({.appID = configuration.observability.telemetryDeckAppID,
                          .namespaceName = configuration.observability.telemetryDeckNamespace});
     AppTelemetry::track(AppTelemetryEvent::appOpened);
+    FirstFrameProbe::mark("configuration and telemetry");
     m_container = std::make_unique<AppContainer>(std::move(configuration), *m_engine);
+    FirstFrameProbe::mark("container built");
 }
 
 QuilletDesktopApp::~QuilletDesktopApp()
@@ -140,6 +145,7 @@ bool QuilletDesktopApp::showWindow()
         {u"spellCheck"_s, QVariant::fromValue(&m_container->spellCheckService)},
     });
     m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+    FirstFrameProbe::mark("window loaded");
     if (auto *shown = window())
         m_container->windowSize.follow(*shown);
     return !m_engine->rootObjects().isEmpty();
@@ -190,9 +196,11 @@ void QuilletDesktopApp::prepare()
 
 int QuilletDesktopApp::run(int argc, char **argv)
 {
+    FirstFrameProbe::mark("main");
     prepare();
     const bool measureStartUp = FirstFrameProbe::requested(argc, argv);
     QGuiApplication application(argc, argv);
+    FirstFrameProbe::mark("application object");
 
     // Before anything reads the settings file, which only one copy may write.
     SingleInstance instance(applicationId, QDBusConnection::sessionBus(),
@@ -207,12 +215,14 @@ int QuilletDesktopApp::run(int argc, char **argv)
         return 1;
     }
 
-    QGuiApplication::setWindowIcon(applicationIcon());
     QuilletDesktopApp app;
     if (!app.showWindow())
         return 1;
     QObject::connect(&instance, &SingleInstance::activationRequested, &application,
                      [&app](const QVariantMap &platformData) { app.raiseWindow(platformData); });
+    // The icon is the desktop's, not part of the first frame: reading it (the icon theme's
+    // index, the image plugins, a PNG of every size) waits until the window has been drawn.
+    afterFirstFrame(*app.window(), [] { QGuiApplication::setWindowIcon(applicationIcon()); });
     if (measureStartUp) {
         if (auto *window = qobject_cast<QQuickWindow *>(app.m_engine->rootObjects().constFirst()))
             FirstFrameProbe::install(*window);

@@ -15,19 +15,33 @@ ApplicationWindow {
     required property MainWindowViewModel viewModel
     required property InsightsViewModel insightsViewModel
     // The screens built by their own features, plugged in by the application; a placeholder
-    // shows until then.
+    // shows until then. All but the editor (the section shown at start) are named by their
+    // files, not their types: a type named here would be read, with everything it imports (the
+    // feedback form's file dialogs, say), before the first frame. Each is read when its section
+    // is first shown, with its required properties and a function for each signal it answers.
     // The drafts list; opening a draft reaches the window's view model through the application.
     property DraftsViewModel draftsViewModel: null
-    property Component draftsScreen: draftsViewModel ? draftsComponent : null
+    property var draftsScreen: draftsViewModel ? ({
+        file: "qrc:/Quillet/Drafts/UI/DraftsView.qml",
+        properties: { viewModel: draftsViewModel }
+    }) : null
     property EditorViewModel editorViewModel: null
     property Component editorScreen: editorViewModel ? editorComponent : null
     // The settings section; its feedback bar opens the window's feedback sheet.
     property AccountViewModel accountViewModel: null
-    property Component settingsScreen: accountViewModel ? settingsComponent : null
+    property var settingsScreen: accountViewModel ? ({
+        file: "qrc:/Quillet/Account/UI/AccountSettingsStack.qml",
+        properties: { viewModel: accountViewModel, spellCheck: window.spellCheck },
+        handlers: { feedbackRequested: () => window.viewModel.openFeedback() }
+    }) : null
     property FeedbackViewModel feedbackViewModel: null
     // Spell checking for the editor, with its switch and language in the settings.
     property SpellCheckService spellCheck: null
-    property Component feedbackScreen: feedbackViewModel ? feedbackComponent : null
+    property var feedbackScreen: feedbackViewModel ? ({
+        file: "qrc:/Quillet/Feedback/UI/FeedbackView.qml",
+        properties: { viewModel: feedbackViewModel },
+        handlers: { closeRequested: () => window.viewModel.closeFeedback() }
+    }) : null
 
     // Named for the desktop: on Wayland nothing stands in for a window without a title.
     title: "Quillet"
@@ -57,13 +71,6 @@ ApplicationWindow {
     }
 
     Component {
-        id: draftsComponent
-        DraftsView {
-            viewModel: window.draftsViewModel
-        }
-    }
-
-    Component {
         id: editorComponent
         EditorView {
             viewModel: window.editorViewModel
@@ -71,23 +78,6 @@ ApplicationWindow {
             covered: window.viewModel.isContentCovered
             onShowDrafts: window.viewModel.showDrafts()
             onPostSucceeded: window.viewModel.showPostedToast()
-        }
-    }
-
-    Component {
-        id: feedbackComponent
-        FeedbackView {
-            viewModel: window.feedbackViewModel
-            onCloseRequested: window.viewModel.closeFeedback()
-        }
-    }
-
-    Component {
-        id: settingsComponent
-        AccountSettingsStack {
-            viewModel: window.accountViewModel
-            spellCheck: window.spellCheck
-            onFeedbackRequested: window.viewModel.openFeedback()
         }
     }
 

@@ -11,10 +11,12 @@ Item {
     id: root
     required property MainWindowViewModel viewModel
     required property InsightsViewModel insightsViewModel
-    property Component draftsScreen
-    property Component editorScreen
-    property Component settingsScreen
-    property Component feedbackScreen
+    // Each section's screen: a Component, or a screen file as { file, properties, handlers }
+    // (see ScreenLoader); none shows a placeholder.
+    property var draftsScreen
+    property var editorScreen
+    property var settingsScreen
+    property var feedbackScreen
     // Window-wide shortcuts (ScreenShortcut with this item as their screen) rest while a
     // sheet covers the window.
     readonly property bool covered: viewModel.isContentCovered
@@ -40,32 +42,35 @@ Item {
             // The sections are declared in the enumeration's order.
             currentIndex: root.viewModel.selection
 
-            // Each section's screen is built when it is first shown and kept afterwards, so
-            // start-up builds only the screen in front and a section keeps its state.
             SectionLoader {
                 objectName: "insightsScreen"
-                sourceComponent: insightsComponent
+                screen: ({
+                    file: "qrc:/Quillet/Insights/UI/InsightsView.qml",
+                    properties: { viewModel: root.insightsViewModel }
+                })
             }
             SectionLoader {
                 objectName: "draftsScreen"
-                sourceComponent: root.draftsScreen ?? placeholder
+                screen: root.draftsScreen
                 property string sectionName: "Drafts"
             }
             SectionLoader {
                 objectName: "editorScreen"
-                sourceComponent: root.editorScreen ?? placeholder
+                screen: root.editorScreen
                 property string sectionName: "Editor"
             }
             SectionLoader {
                 objectName: "settingsScreen"
-                sourceComponent: root.settingsScreen ?? placeholder
+                screen: root.settingsScreen
                 property string sectionName: "Settings"
             }
         }
     }
 
-    component SectionLoader: Loader {
-        active: false
+    // Each section's screen is built when it is first shown and kept afterwards, so
+    // start-up builds only the screen in front and a section keeps its state.
+    component SectionLoader: ScreenLoader {
+        fallback: placeholder
         readonly property bool shown: StackLayout.isCurrentItem
         // A screen that goes out of sight hands the keyboard to the one in front: a button
         // keeps its focus while hidden, and Space would still press it there (after a post
@@ -77,13 +82,6 @@ Item {
                 detail.children[detail.currentIndex].forceActiveFocus();
         }
         Component.onCompleted: if (shown) active = true
-    }
-
-    Component {
-        id: insightsComponent
-        InsightsView {
-            viewModel: root.insightsViewModel
-        }
     }
 
     Component {
@@ -135,12 +133,12 @@ Item {
             radius: 10
         }
         // The form is built when the sheet first opens.
-        contentItem: Loader {
+        contentItem: ScreenLoader {
             id: feedbackLoader
             // Keeps the sheet's keyboard within the form.
             focus: true
-            active: false
-            sourceComponent: root.feedbackScreen ?? feedbackPlaceholder
+            screen: root.feedbackScreen
+            fallback: feedbackPlaceholder
         }
         onAboutToShow: feedbackLoader.active = true
         onOpened: feedbackLoader.item?.takeKeyboard?.()

@@ -1,0 +1,31 @@
+import QtQuick
+
+// Shows `screen` once active: a Component, or a screen's file, read only then, given as
+// { file, properties, handlers }: its URL, its required properties, and a function for each of
+// its signals to answer. Without a screen it shows `fallback`. (Not "url": every Component
+// has a url, that of the file it was declared in.)
+Loader {
+    property var screen: null
+    property Component fallback: null
+
+    function showScreen() {
+        if (!active)
+            return
+        if (screen && screen.file) {
+            sourceComponent = null
+            setSource(screen.file, screen.properties ?? {})
+        } else {
+            source = ""
+            sourceComponent = screen ?? fallback
+        }
+    }
+
+    active: false
+    onActiveChanged: showScreen()
+    onScreenChanged: showScreen()
+    onLoaded: {
+        const handlers = screen && screen.handlers ? screen.handlers : {}
+        for (const name in handlers)
+            item[name].connect(handlers[name])
+    }
+}
