@@ -83,8 +83,8 @@ int main(int argc, char *argv[])
     }
     SecretServiceKeychain keychain;
     AuthTokenStore tokenStore(keychain, configuration->storage.linkedInTokenKey);
-    tokenStore.save(*token);
-    if (!tokenStore.load()) {
+    QCoro::waitFor(tokenStore.save(*token));
+    if (!QCoro::waitFor(tokenStore.load())) {
         std::fprintf(stderr, "seed: the token could not be stored in the keychain\n");
         return 1;
     }

@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
         return 2;
     SecretServiceKeychain keychain;
     AuthTokenStore tokenStore(keychain, configuration->storage.linkedInTokenKey);
-    const auto token = tokenStore.load();
+    const auto token = QCoro::waitFor(tokenStore.load());
     if (!token) {
         std::fprintf(stderr, "sync benchmark: no connected account in the keychain\n");
         return 1;
