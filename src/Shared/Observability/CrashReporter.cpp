@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 #include "CrashClient.h"
+#include "HangMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,8 @@ constexpr auto buildKey = "CFBundleVersion"_L1;
 
 // Set once by start(); owned by the application object.
 QPointer<CrashClient> client;
+// When crash reporting started: the launch, for the start-up transaction.
+QDateTime launchTime;
 
 QString stringOr(const QVariantMap &dictionary, QLatin1StringView key, const QString &fallback)
 {
@@ -30,6 +33,7 @@ QString stringOr(const QVariantMap &dictionary, QLatin1StringView key, const QSt
 void start(const QString &dsn, const QString &environment, double tracesSampleRate,
            const QString &release)
 {
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
     auto *application = QCoreApplication::instance();
     if (client || !application)
         return;
@@ -44,6 +48,7 @@ void start(const QString &dsn, const QString &environment, double tracesSampleRa
         return;
     }
     client = started;
+    launchTime = startedAt;
     // Runs once the event loop turns; the client outlives it with the application.
     client->sendPendingReports();
 }
@@ -88,6 +93,21 @@ void start(const Bundle &bundle)
     const QVariantMap info = bundle.infoDictionary();
     const Settings read = settings(info);
     ::start(read.dsn, read.environment, read.tracesSampleRate, release(info));
+}
+
+void appLaunchComplete()
+{
+    if (!client || client->findChild<HangMonitor *>())
+        return;
+    // Hangs are watched from the first frame on: until then the launch's length belongs to
+    // the start-up transaction, and the event loop has not begun answering.
+    auto *monitor = new HangMonitor({}, client);
+    QObject::connect(monitor, &HangMonitor::hangEnded, client,
+                     [](qint64 milliseconds, const QList<quint64> &frames) {
+                         client->reportHang(milliseconds, frames, QDateTime::currentDateTimeUtc());
+                     });
+    monitor->start();
+    client->sendStartupTransaction(launchTime, QDateTime::currentDateTimeUtc());
 }
 
 bool isStarted()
