@@ -1,14 +1,21 @@
 // One launch of the application's observability start-up, run by the tests:
 //   observability_helper crash <bundle folder>      start crash reporting, then abort()
 //   observability_helper telemetry <endpoint>       start telemetry, send "app_opened", exit
+//   observability_helper hang <bundle folder>       start crash reporting, show the "first
+//                                                   frame", then block the main thread for 3 s
+//                                                   and go on running until killed
 #include "AppTelemetry.h"
 #include "Bundle.h"
 #include "CrashReporter.h"
+#include "PerformanceSignposts.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +38,13 @@ int main(int argc, char *argv[])
         AppTelemetry::track(AppTelemetryEvent::appOpened);
         QCoro::waitFor(AppTelemetry::flush());
         return 0;
+    }
+    if (arguments[1] == "hang"_L1) {
+        CrashReporter::start(Bundle(arguments[2]));
+        PerformanceSignposts::appLaunchComplete();
+        QTimer::singleShot(100, [] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+        QTimer::singleShot(std::chrono::seconds(60), &application, &QCoreApplication::quit);
+        return application.exec();
     }
     return 2;
 }

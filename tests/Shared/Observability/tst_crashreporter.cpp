@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -529,6 +530,65 @@ private Q_SLOTS:
         CrashReporter::start(Bundle(bundle.path()));
         QVERIFY(!CrashReporter::isStarted());
         QCOMPARE(handlerOf(SIGSEGV), before);
+    }
+
+    // A real launch: its start-up transaction (sampled at rate 1) and a hang of its main
+    // thread arrive at the envelope endpoint while it runs.
+    void aRunningLaunchSendsItsStartupAndItsHang()
+    {
+        LoopbackServer server;
+        QTemporaryDir bundle;
+        const QString dsn = u"http://pubkey@127.0.0.1:%1/42"_s.arg(server.port());
+        writeFile(bundle.filePath(u"Info.plist"_s),
+                  plist(versionKeys + stringKey("SentryDSN", dsn) +
+                        "<key>SentryTracesSampleRate</key><real>1.0</real>"));
+
+        QProcess helper;
+        helper.start(QStringLiteral(OBSERVABILITY_HELPER), {u"hang"_s, bundle.path()});
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 2, 30000);
+        helper.kill();
+        helper.waitForFinished();
+
+        QMap<QString, QJsonObject> byType;
+        for (const auto &request : server.requests) {
+            const Envelope envelope = splitEnvelope(request.body);
+            QCOMPARE(envelope.itemHeader[u"length"_s].toInteger(), envelope.payload.size());
+            byType.insert(envelope.itemHeader[u"type"_s].toString(),
+                          QJsonDocument::fromJson(envelope.payload).object());
+        }
+        QCOMPARE(byType.keys(), QStringList({u"event"_s, u"transaction"_s}));
+
+        const QJsonObject transaction = byType[u"transaction"_s];
+        const double launchTook =
+            transaction[u"timestamp"_s].toDouble() - transaction[u"start_timestamp"_s].toDouble();
+        QVERIFY2(launchTook >= 0 && launchTook < 30, qPrintable(QString::number(launchTook)));
+
+        const QJsonObject hang = byType[u"event"_s];
+        QCOMPARE(hang[u"release"_s].toString(), u"com.northwick.quillet.desktop@1.0.0+7"_s);
+        const QJsonObject exception = hang[u"exception"_s][u"values"_s][0].toObject();
+        QCOMPARE(exception[u"type"_s].toString(), u"App Hanging"_s);
+        static const QRegularExpression number(u"(\\d+) ms"_s);
+        const qint64 milliseconds =
+            number.match(exception[u"value"_s].toString()).captured(1).toLongLong();
+        QVERIFY2(milliseconds >= 2000 && milliseconds < 30000,
+                 qPrintable(exception[u"value"_s].toString()));
+        // The main thread's stack runs through the helper program's code.
+        quint64 helperStart = 0;
+        quint64 helperEnd = 0;
+        for (const auto &image : hang[u"debug_meta"_s][u"images"_s].toArray()) {
+            if (image[u"code_file"_s].toString().endsWith(u"/observability_helper"_s)) {
+                helperStart = image[u"image_addr"_s].toString().toULongLong(nullptr, 16);
+                helperEnd = helperStart + quint64(image[u"image_size"_s].toDouble());
+            }
+        }
+        bool inHelper = false;
+        for (const auto &frame : exception[u"stacktrace"_s][u"frames"_s].toArray()) {
+            const quint64 address =
+                frame[u"instruction_addr"_s].toString().toULongLong(nullptr, 16);
+            inHelper = inHelper || (address >= helperStart && address < helperEnd);
+        }
+        QVERIFY(inHelper);
+        QTRY_COMPARE(reportsIn(CrashReporter::reportDirectory()), QStringList());
     }
 
     void anAbortedLaunchIsReportedByTheNext()
