@@ -561,7 +561,8 @@ private Q_SLOTS:
         const QJsonObject transaction = byType[u"transaction"_s];
         const double launchTook =
             transaction[u"timestamp"_s].toDouble() - transaction[u"start_timestamp"_s].toDouble();
-        QVERIFY2(launchTook >= 0 && launchTook < 30, qPrintable(QString::number(launchTook)));
+        // From the process's beginning, before crash reporting started.
+        QVERIFY2(launchTook >= 0.29 && launchTook < 30, qPrintable(QString::number(launchTook)));
 
         const QJsonObject hang = byType[u"event"_s];
         QCOMPARE(hang[u"release"_s].toString(), u"com.northwick.quillet.desktop@1.0.0+7"_s);
