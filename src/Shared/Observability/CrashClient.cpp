@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QUuid>
@@ -47,6 +48,7 @@ constexpr auto environmentKey = "environment"_L1;
 constexpr auto osKey = "os"_L1;
 constexpr auto imagesKey = "images"_L1;
 constexpr char signalLine[] = "signal ";
+constexpr char hangLine[] = "hang ";
 constexpr char timeLine[] = "time ";
 constexpr char frameLine[] = "frame 0x";
 constexpr char endLine[] = "end\n";
@@ -232,6 +234,27 @@ std::optional<qint64> parseNumber(QByteArrayView text, int base = 10)
     return ok ? std::optional(value) : std::nullopt;
 }
 
+QJsonObject osContext()
+{
+    return QJsonObject{{u"name"_s, u"Linux"_s}, {u"version"_s, QSysInfo::kernelVersion()}};
+}
+
+QString randomHex(int bytes)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(data.data()),
+                                          qsizetype(bytes / sizeof(quint32)));
+    return QString::fromLatin1(data.toHex());
+}
+
+// Seconds since the epoch with milliseconds, as transactions carry their times (a decision
+// of ours: the service takes numbers or RFC 3339 text, and text would lose the milliseconds
+// in our date coding).
+double epochSeconds(const QDateTime &time)
+{
+    return double(time.toMSecsSinceEpoch()) / 1000.0;
+}
+
 } // namespace
 
 // --- Dsn ---
@@ -292,12 +315,15 @@ Result<CrashClient::Report> CrashClient::Report::parse(const QByteArray &content
         return fail(Error::decoding(u"invalid event id"_s));
 
     std::optional<qint64> signal;
+    std::optional<qint64> hang;
     std::optional<qint64> time;
     bool ended = false;
     for (qsizetype i = 1; i < lines.size() && !ended; ++i) {
         const QByteArrayView line(lines[i]);
         if (line.startsWith(signalLine)) {
             signal = parseNumber(line.sliced(qsizetype(std::strlen(signalLine))));
+        } else if (line.startsWith(hangLine)) {
+            hang = parseNumber(line.sliced(qsizetype(std::strlen(hangLine))));
         } else if (line.startsWith(timeLine)) {
             time = parseNumber(line.sliced(qsizetype(std::strlen(timeLine))));
         } else if (line.startsWith(frameLine)) {
@@ -311,9 +337,12 @@ Result<CrashClient::Report> CrashClient::Report::parse(const QByteArray &content
             return fail(Error::decoding(u"unknown line in crash report"_s));
         }
     }
-    if (!signal || *signal <= 0 || *signal >= 65 || !time || !ended)
+    const bool isHang = hang && *hang > 0 && !signal;
+    const bool isSignal = signal && *signal > 0 && *signal < 65 && !hang;
+    if ((!isHang && !isSignal) || !time || !ended)
         return fail(Error::decoding(u"incomplete crash report"_s));
-    report.signal = int(*signal);
+    report.signal = isSignal ? int(*signal) : 0;
+    report.hangMilliseconds = isHang ? *hang : 0;
     report.time = QDateTime::fromSecsSinceEpoch(*time, Qt::UTC);
     return report;
 }
@@ -324,24 +353,39 @@ QJsonObject CrashClient::Report::event() const
     for (auto it = frames.crbegin(); it != frames.crend(); ++it) // oldest first
         frameList.append(
             QJsonObject{{u"instruction_addr"_s, QString(u"0x"_s + QString::number(*it, 16))}});
-    const QJsonObject exception{
-        {u"type"_s, signalName(signal)},
-        {u"value"_s, signalDescription(signal)},
-        {u"mechanism"_s,
-         QJsonObject{
-             {u"type"_s, u"signalhandler"_s},
-             {u"handled"_s, false},
-             {u"synthetic"_s, true},
-             {u"meta"_s, QJsonObject{{u"signal"_s, QJsonObject{{u"number"_s, signal},
-                                                               {u"name"_s, signalName(signal)}}}}},
-         }},
-        {u"stacktrace"_s, QJsonObject{{u"frames"_s, frameList}}},
-    };
+    QJsonObject exception;
+    if (hangMilliseconds > 0) {
+        // Decisions of ours (the format fixes fatal signal events only): a hang is an event of
+        // level "error" with one exception of type "App Hanging" and mechanism "AppHang",
+        // handled, whose stack trace is the main thread's when it could be taken.
+        exception = QJsonObject{
+            {u"type"_s, u"App Hanging"_s},
+            {u"value"_s, u"The main thread did not answer for %1 ms."_s.arg(hangMilliseconds)},
+            {u"mechanism"_s, QJsonObject{{u"type"_s, u"AppHang"_s}, {u"handled"_s, true}}},
+        };
+        if (!frameList.isEmpty())
+            exception.insert(u"stacktrace"_s, QJsonObject{{u"frames"_s, frameList}});
+    } else {
+        exception = QJsonObject{
+            {u"type"_s, signalName(signal)},
+            {u"value"_s, signalDescription(signal)},
+            {u"mechanism"_s,
+             QJsonObject{
+                 {u"type"_s, u"signalhandler"_s},
+                 {u"handled"_s, false},
+                 {u"synthetic"_s, true},
+                 {u"meta"_s,
+                  QJsonObject{{u"signal"_s, QJsonObject{{u"number"_s, signal},
+                                                        {u"name"_s, signalName(signal)}}}}},
+             }},
+            {u"stacktrace"_s, QJsonObject{{u"frames"_s, frameList}}},
+        };
+    }
     QJsonObject event{
         {u"event_id"_s, eventID},
         {u"timestamp"_s, AppJson::encodeDate(time)},
         {u"platform"_s, u"native"_s},
-        {u"level"_s, u"fatal"_s},
+        {u"level"_s, hangMilliseconds > 0 ? u"error"_s : u"fatal"_s},
         {u"environment"_s, environment},
         {u"sdk"_s, QJsonObject{{u"name"_s, sdkName}, {u"version"_s, sdkVersion}}},
         {u"exception"_s, QJsonObject{{u"values"_s, QJsonArray{exception}}}},
@@ -406,7 +450,7 @@ QByteArray CrashClient::reportHeader(const QString &eventID) const
     QJsonObject header{
         {eventIDKey, eventID},
         {environmentKey, m_options.environment},
-        {osKey, QJsonObject{{u"name"_s, u"Linux"_s}, {u"version"_s, QSysInfo::kernelVersion()}}},
+        {osKey, osContext()},
         {imagesKey, loadedImages()},
     };
     if (!m_options.release.isEmpty())
@@ -493,15 +537,87 @@ void CrashClient::setRateLimitedUntil(const QDateTime &until) const
 
 QCoro::Task<> CrashClient::sendPendingReports()
 {
-    removeStaleFiles();
-    if (const auto until = rateLimitedUntil(); until && QDateTime::currentDateTimeUtc() < *until)
+    if (m_sending) {
+        m_sendAgain = true;
         co_return;
-    QPointer self(this);
-    for (const QString &name : pendingReports()) {
-        const Outcome outcome = co_await sendReport(name);
-        if (!self || outcome == Outcome::Stop)
-            co_return;
     }
+    m_sending = true;
+    QPointer self(this);
+    do {
+        m_sendAgain = false;
+        removeStaleFiles();
+        if (const auto until = rateLimitedUntil();
+            until && QDateTime::currentDateTimeUtc() < *until)
+            break;
+        Outcome outcome = Outcome::Continue;
+        for (const QString &name : pendingReports()) {
+            outcome = co_await sendReport(name);
+            if (!self)
+                co_return;
+            if (outcome == Outcome::Stop)
+                break;
+        }
+        if (outcome == Outcome::Stop)
+            break;
+    } while (m_sendAgain);
+    m_sending = false;
+}
+
+bool CrashClient::reportHang(qint64 milliseconds, const QList<quint64> &frames,
+                             const QDateTime &time)
+{
+    if (milliseconds <= 0 || !QDir().mkpath(m_reportDirectory))
+        return false;
+    const QString eventID = QUuid::createUuid().toString(QUuid::Id128);
+    QByteArray contents = reportHeader(eventID);
+    contents += hangLine + QByteArray::number(milliseconds) + '\n';
+    contents += timeLine + QByteArray::number(time.toSecsSinceEpoch()) + '\n';
+    for (const quint64 frame : frames)
+        contents += frameLine + QByteArray::number(frame, 16) + '\n';
+    contents += endLine;
+    QSaveFile file(QDir(m_reportDirectory).filePath(eventID + reportSuffix));
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
+        !file.commit())
+        return false;
+    sendPendingReports();
+    return true;
+}
+
+QCoro::Task<bool> CrashClient::sendStartupTransaction(QDateTime launch, QDateTime firstFrame)
+{
+    const double draw = m_options.sampleDraw ? m_options.sampleDraw()
+                                             : QRandomGenerator::global()->generateDouble();
+    if (!(draw < m_options.tracesSampleRate) || !launch.isValid() || !firstFrame.isValid() ||
+        firstFrame < launch)
+        co_return false;
+    if (const auto until = rateLimitedUntil(); until && QDateTime::currentDateTimeUtc() < *until)
+        co_return false;
+    QPointer self(this);
+    QNetworkReply *reply =
+        m_network->post(envelopeRequest(), transactionEnvelope(launch, firstFrame, m_options,
+                                                               QDateTime::currentDateTimeUtc()));
+    co_await reply;
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!self || !status.isValid())
+        co_return false;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (const qint64 limitSeconds = rateLimitSeconds(reply, now); limitSeconds > 0)
+        setRateLimitedUntil(now.addSecs(limitSeconds));
+    co_return status.toInt() / 100 == 2;
+}
+
+QNetworkRequest CrashClient::envelopeRequest() const
+{
+    const QByteArray client = QByteArray(sdkName.latin1()) + '/' + sdkVersion.latin1();
+    QNetworkRequest request(m_options.dsn.envelopeUrl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-sentry-envelope"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, client);
+    request.setRawHeader("X-Sentry-Auth", "Sentry sentry_version=7, sentry_client=" + client +
+                                              ", sentry_key=" + m_options.dsn.publicKey.toUtf8());
+    request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
+    return request;
 }
 
 QCoro::Task<CrashClient::Outcome> CrashClient::sendReport(QString fileName)
@@ -517,17 +633,9 @@ QCoro::Task<CrashClient::Outcome> CrashClient::sendReport(QString fileName)
         co_return Outcome::Continue;
     }
 
-    const QByteArray client = QByteArray(sdkName.latin1()) + '/' + sdkVersion.latin1();
-    QNetworkRequest request(m_options.dsn.envelopeUrl);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-sentry-envelope"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, client);
-    request.setRawHeader("X-Sentry-Auth", "Sentry sentry_version=7, sentry_client=" + client +
-                                              ", sentry_key=" + m_options.dsn.publicKey.toUtf8());
-    request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
     QPointer self(this);
-    QNetworkReply *reply =
-        m_network->post(request, envelope(*report, m_options.dsn, QDateTime::currentDateTimeUtc()));
+    QNetworkReply *reply = m_network->post(
+        envelopeRequest(), envelope(*report, m_options.dsn, QDateTime::currentDateTimeUtc()));
     co_await reply;
     reply->deleteLater();
     if (!self)
@@ -562,6 +670,57 @@ QByteArray CrashClient::envelope(const Report &report, const Dsn &dsn, const QDa
     };
     const QJsonObject itemHeader{{u"type"_s, u"event"_s}, {u"length"_s, payload.size()}};
     return AppJson::encode(header) + '\n' + AppJson::encode(itemHeader) + '\n' + payload;
+}
+
+QByteArray CrashClient::transactionEnvelope(const QDateTime &launch, const QDateTime &firstFrame,
+                                            const Options &options, const QDateTime &sentAt)
+{
+    // Decisions of ours (the format above fixes crash events only): the item is of type
+    // "transaction"; its payload names the transaction "app.start", carries a trace context
+    // with a random trace id and root span id, operation "app.start.cold" and status "ok",
+    // and one child span of the same operation for launch to first frame.
+    const QString eventID = QUuid::createUuid().toString(QUuid::Id128);
+    const QString traceID = randomHex(16);
+    const QString rootSpanID = randomHex(8);
+    const QJsonObject span{
+        {u"trace_id"_s, traceID},
+        {u"span_id"_s, randomHex(8)},
+        {u"parent_span_id"_s, rootSpanID},
+        {u"op"_s, startupOperation},
+        {u"description"_s, u"Launch to first frame"_s},
+        {u"start_timestamp"_s, epochSeconds(launch)},
+        {u"timestamp"_s, epochSeconds(firstFrame)},
+        {u"status"_s, u"ok"_s},
+    };
+    QJsonObject payload{
+        {u"event_id"_s, eventID},
+        {u"type"_s, u"transaction"_s},
+        {u"transaction"_s, startupTransactionName},
+        {u"start_timestamp"_s, epochSeconds(launch)},
+        {u"timestamp"_s, epochSeconds(firstFrame)},
+        {u"platform"_s, u"native"_s},
+        {u"environment"_s, options.environment},
+        {u"sdk"_s, QJsonObject{{u"name"_s, sdkName}, {u"version"_s, sdkVersion}}},
+        {u"contexts"_s,
+         QJsonObject{
+             {u"trace"_s, QJsonObject{{u"trace_id"_s, traceID},
+                                      {u"span_id"_s, rootSpanID},
+                                      {u"op"_s, startupOperation},
+                                      {u"status"_s, u"ok"_s}}},
+             {u"os"_s, osContext()},
+         }},
+        {u"spans"_s, QJsonArray{span}},
+    };
+    if (!options.release.isEmpty())
+        payload.insert(u"release"_s, options.release);
+    const QByteArray body = AppJson::encode(payload);
+    const QJsonObject header{
+        {u"event_id"_s, eventID},
+        {u"dsn"_s, options.dsn.text},
+        {u"sent_at"_s, AppJson::encodeDate(sentAt)},
+    };
+    const QJsonObject itemHeader{{u"type"_s, u"transaction"_s}, {u"length"_s, body.size()}};
+    return AppJson::encode(header) + '\n' + AppJson::encode(itemHeader) + '\n' + body;
 }
 
 qint64 CrashClient::rateLimitSeconds(QNetworkReply *reply, const QDateTime &now)

@@ -39,6 +39,11 @@ struct Settings {
 // background. Needs the application object. Later calls after a successful start do nothing.
 void start(const Bundle &bundle);
 
+// The main window showed its first frame: sends the start-up transaction when this launch is
+// sampled, and starts watching the main thread for hangs (2 s or more without answering its
+// event loop). Later calls do nothing.
+void appLaunchComplete();
+
 [[nodiscard]] bool isStarted();
 
 } // namespace CrashReporter

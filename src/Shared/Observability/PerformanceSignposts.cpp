@@ -1,5 +1,7 @@
 #include "PerformanceSignposts.h"
 
+#include "CrashReporter.h"
+
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -54,6 +56,7 @@ void appLaunchComplete()
     if (didReportAppLaunch.exchange(true))
         return;
     qCDebug(lcPerformance, "event %s", appLaunchCompleteName);
+    CrashReporter::appLaunchComplete();
 }
 
 } // namespace PerformanceSignposts

@@ -1,14 +1,21 @@
 // One launch of the application's observability start-up, run by the tests:
 //   observability_helper crash <bundle folder>      start crash reporting, then abort()
 //   observability_helper telemetry <endpoint>       start telemetry, send "app_opened", exit
+//   observability_helper hang <bundle folder>       wait 0.3 s, start crash reporting, show
+//                                                   the "first frame", block the main thread
+//                                                   for 3 s, then run until killed
 #include "AppTelemetry.h"
 #include "Bundle.h"
 #include "CrashReporter.h"
+#include "PerformanceSignposts.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +38,15 @@ int main(int argc, char *argv[])
         AppTelemetry::track(AppTelemetryEvent::appOpened);
         QCoro::waitFor(AppTelemetry::flush());
         return 0;
+    }
+    if (arguments[1] == "hang"_L1) {
+        // Start-up work before crash reporting starts still counts to the launch.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CrashReporter::start(Bundle(arguments[2]));
+        PerformanceSignposts::appLaunchComplete();
+        QTimer::singleShot(100, [] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+        QTimer::singleShot(std::chrono::seconds(60), &application, &QCoreApplication::quit);
+        return application.exec();
     }
     return 2;
 }

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,12 +235,167 @@ private Q_SLOTS:
         QTest::newRow("without a signal") << reportFile(id, "time 1700000000\nend\n");
         QTest::newRow("bad frame") << reportFile(id, "signal 6\ntime 1\nframe 0xzz\nend\n");
         QTest::newRow("bad event id") << reportFile(u"12"_s);
+        QTest::newRow("a hang and a signal")
+            << reportFile(id, "hang 2500\nsignal 6\ntime 1\nend\n");
+        QTest::newRow("a hang of no length") << reportFile(id, "hang 0\ntime 1\nend\n");
     }
 
     void unreadableReports()
     {
         QFETCH(QByteArray, contents);
         QVERIFY(!CrashClient::Report::parse(contents));
+    }
+
+    void hangReportsAreSentLikeCrashReports_data()
+    {
+        QTest::addColumn<LoopbackServer::Answer>("answer");
+        QTest::addColumn<QList<quint64>>("frames");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("accepted, with the stack")
+            << LoopbackServer::Answer::withStatus(200) << QList<quint64>{0x1000, 0x2000} << 0;
+        QTest::newRow("accepted, without the stack")
+            << LoopbackServer::Answer::withStatus(200) << QList<quint64>{} << 0;
+        QTest::newRow("network failure keeps it for the next launch")
+            << LoopbackServer::Answer::droppingConnection() << QList<quint64>{0x1000} << 1;
+    }
+
+    void hangReportsAreSentLikeCrashReports()
+    {
+        QFETCH(LoopbackServer::Answer, answer);
+        QFETCH(QList<quint64>, frames);
+        QFETCH(int, remaining);
+        LoopbackServer server;
+        server.answers = {answer};
+        QTemporaryDir directory;
+        QNetworkAccessManager network;
+        const auto dsn =
+            CrashClient::Dsn::parse(u"http://abc@127.0.0.1:%1/42"_s.arg(server.port()));
+        CrashClient client({*dsn, u"test"_s, u"app@1.0+1"_s}, directory.path(), &network);
+        const QDateTime ended(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+
+        QVERIFY(client.reportHang(2345, frames, ended));
+        // The network layer may try a dropped request once more.
+        QTRY_VERIFY(!server.requests.isEmpty());
+        QTRY_COMPARE(reportsIn(directory.path()).size(), remaining);
+        const auto &request = server.requests.first();
+        QCOMPARE(request.path, u"/api/42/envelope/"_s);
+        QCOMPARE(request.headers.value("content-type"), "application/x-sentry-envelope");
+        const Envelope envelope = splitEnvelope(request.body);
+        QCOMPARE(envelope.itemHeader,
+                 QJsonObject({{u"type"_s, u"event"_s}, {u"length"_s, envelope.payload.size()}}));
+        const QJsonObject event = QJsonDocument::fromJson(envelope.payload).object();
+        QCOMPARE(event[u"event_id"_s], envelope.header[u"event_id"_s]);
+        QCOMPARE(event[u"level"_s].toString(), u"error"_s);
+        QCOMPARE(event[u"timestamp"_s].toString(), u"2026-01-02T03:04:05Z"_s);
+        QCOMPARE(event[u"release"_s].toString(), u"app@1.0+1"_s);
+        QVERIFY(!event[u"debug_meta"_s][u"images"_s].toArray().isEmpty());
+        const QJsonObject exception = event[u"exception"_s][u"values"_s][0].toObject();
+        QCOMPARE(exception[u"type"_s].toString(), u"App Hanging"_s);
+        QVERIFY(exception[u"value"_s].toString().contains(u"2345 ms"_s));
+        QCOMPARE(exception[u"mechanism"_s].toObject(),
+                 QJsonObject({{u"type"_s, u"AppHang"_s}, {u"handled"_s, true}}));
+        QJsonArray expectedFrames; // oldest first
+        for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+            expectedFrames.append(
+                QJsonObject{{u"instruction_addr"_s, QString(u"0x"_s + QString::number(*it, 16))}});
+        QCOMPARE(exception[u"stacktrace"_s][u"frames"_s].toArray(), expectedFrames);
+        QCOMPARE(exception.contains(u"stacktrace"_s), !frames.isEmpty());
+
+        if (remaining == 0)
+            return;
+        // The next launch sends the kept report, the same event.
+        server.answers = {LoopbackServer::Answer::withStatus(200)};
+        CrashClient nextLaunch({*dsn, u"test"_s, QString()}, directory.path(), &network);
+        QCoro::waitFor(nextLaunch.sendPendingReports());
+        QCOMPARE(splitEnvelope(server.requests.last().body).payload, envelope.payload);
+        QCOMPARE(reportsIn(directory.path()).size(), 0);
+    }
+
+    // A hang that ends while earlier reports are being sent is sent too, and nothing twice.
+    void aHangDuringSendingIsSentOnce()
+    {
+        LoopbackServer server;
+        QTemporaryDir directory;
+        const QString crash = newEventID();
+        writeFile(directory.filePath(crash + u".crash"_s), reportFile(crash));
+        QNetworkAccessManager network;
+        const auto dsn =
+            CrashClient::Dsn::parse(u"http://abc@127.0.0.1:%1/42"_s.arg(server.port()));
+        CrashClient client({*dsn, u"test"_s, QString()}, directory.path(), &network);
+
+        auto sending = client.sendPendingReports();
+        QVERIFY(client.reportHang(2000, {}, QDateTime::currentDateTimeUtc()));
+        QCoro::waitFor(std::move(sending));
+        QTRY_COMPARE(reportsIn(directory.path()).size(), 0);
+        QTest::qWait(100);
+        QCOMPARE(server.requests.size(), 2);
+        QStringList sent;
+        for (const auto &request : server.requests)
+            sent.append(splitEnvelope(request.body).header[u"event_id"_s].toString());
+        sent.removeDuplicates();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.contains(crash));
+    }
+
+    void startupTransaction_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("draw");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("drawn below the rate") << 0.1 << 0.05 << true;
+        QTest::newRow("drawn at the rate") << 0.1 << 0.1 << false;
+        QTest::newRow("rate 0") << 0.0 << 0.0 << false;
+        QTest::newRow("rate 1") << 1.0 << 0.999 << true;
+    }
+
+    void startupTransaction()
+    {
+        QFETCH(double, rate);
+        QFETCH(double, draw);
+        QFETCH(bool, sent);
+        LoopbackServer server;
+        QTemporaryDir directory;
+        QNetworkAccessManager network;
+        const auto dsn =
+            CrashClient::Dsn::parse(u"http://abc@127.0.0.1:%1/42"_s.arg(server.port()));
+        CrashClient client({*dsn, u"test"_s, u"app@1.0+1"_s, rate, [draw] { return draw; }},
+                           directory.path(), &network);
+        const QDateTime launch = QDateTime::fromMSecsSinceEpoch(1767322800123, Qt::UTC);
+        const QDateTime firstFrame = launch.addMSecs(1450);
+
+        QCOMPARE(QCoro::waitFor(client.sendStartupTransaction(launch, firstFrame)), sent);
+        QCOMPARE(server.requests.size(), sent ? 1 : 0);
+        if (!sent)
+            return;
+        const auto &request = server.requests.first();
+        QCOMPARE(request.path, u"/api/42/envelope/"_s);
+        QCOMPARE(request.headers.value("x-sentry-auth"),
+                 "Sentry sentry_version=7, sentry_client=quillet.crash/1.0.0, sentry_key=abc");
+        const Envelope envelope = splitEnvelope(request.body);
+        QCOMPARE(envelope.itemHeader, QJsonObject({{u"type"_s, u"transaction"_s},
+                                                   {u"length"_s, envelope.payload.size()}}));
+        const QJsonObject payload = QJsonDocument::fromJson(envelope.payload).object();
+        QCOMPARE(payload[u"event_id"_s], envelope.header[u"event_id"_s]);
+        QCOMPARE(payload[u"event_id"_s].toString().size(), 32);
+        QCOMPARE(envelope.header[u"dsn"_s].toString(), dsn->text);
+        QCOMPARE(payload[u"type"_s].toString(), u"transaction"_s);
+        QCOMPARE(payload[u"transaction"_s].toString(), u"app.start"_s);
+        QCOMPARE(payload[u"start_timestamp"_s].toDouble(), 1767322800.123);
+        QCOMPARE(payload[u"timestamp"_s].toDouble(), 1767322801.573);
+        QCOMPARE(payload[u"release"_s].toString(), u"app@1.0+1"_s);
+        QCOMPARE(payload[u"environment"_s].toString(), u"test"_s);
+        const QJsonObject trace = payload[u"contexts"_s][u"trace"_s].toObject();
+        QCOMPARE(trace[u"trace_id"_s].toString().size(), 32);
+        QCOMPARE(trace[u"span_id"_s].toString().size(), 16);
+        QCOMPARE(trace[u"op"_s].toString(), u"app.start.cold"_s);
+        const QJsonArray spans = payload[u"spans"_s].toArray();
+        QCOMPARE(spans.size(), 1);
+        QCOMPARE(spans[0][u"parent_span_id"_s], trace[u"span_id"_s]);
+        QCOMPARE(spans[0][u"trace_id"_s], trace[u"trace_id"_s]);
+        QCOMPARE(spans[0][u"start_timestamp"_s].toDouble(), 1767322800.123);
+        QCOMPARE(spans[0][u"timestamp"_s].toDouble(), 1767322801.573);
+        for (const auto &identifying : {u"user"_s, u"server_name"_s})
+            QVERIFY(!payload.contains(identifying));
     }
 
     void answers_data()
@@ -375,6 +531,66 @@ private Q_SLOTS:
         CrashReporter::start(Bundle(bundle.path()));
         QVERIFY(!CrashReporter::isStarted());
         QCOMPARE(handlerOf(SIGSEGV), before);
+    }
+
+    // A real launch: its start-up transaction (sampled at rate 1) and a hang of its main
+    // thread arrive at the envelope endpoint while it runs.
+    void aRunningLaunchSendsItsStartupAndItsHang()
+    {
+        LoopbackServer server;
+        QTemporaryDir bundle;
+        const QString dsn = u"http://pubkey@127.0.0.1:%1/42"_s.arg(server.port());
+        writeFile(bundle.filePath(u"Info.plist"_s),
+                  plist(versionKeys + stringKey("SentryDSN", dsn) +
+                        "<key>SentryTracesSampleRate</key><real>1.0</real>"));
+
+        QProcess helper;
+        helper.start(QStringLiteral(OBSERVABILITY_HELPER), {u"hang"_s, bundle.path()});
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 2, 30000);
+        helper.kill();
+        helper.waitForFinished();
+
+        QMap<QString, QJsonObject> byType;
+        for (const auto &request : server.requests) {
+            const Envelope envelope = splitEnvelope(request.body);
+            QCOMPARE(envelope.itemHeader[u"length"_s].toInteger(), envelope.payload.size());
+            byType.insert(envelope.itemHeader[u"type"_s].toString(),
+                          QJsonDocument::fromJson(envelope.payload).object());
+        }
+        QCOMPARE(byType.keys(), QStringList({u"event"_s, u"transaction"_s}));
+
+        const QJsonObject transaction = byType[u"transaction"_s];
+        const double launchTook =
+            transaction[u"timestamp"_s].toDouble() - transaction[u"start_timestamp"_s].toDouble();
+        // From the process's beginning, before crash reporting started.
+        QVERIFY2(launchTook >= 0.29 && launchTook < 30, qPrintable(QString::number(launchTook)));
+
+        const QJsonObject hang = byType[u"event"_s];
+        QCOMPARE(hang[u"release"_s].toString(), u"com.northwick.quillet.desktop@1.0.0+7"_s);
+        const QJsonObject exception = hang[u"exception"_s][u"values"_s][0].toObject();
+        QCOMPARE(exception[u"type"_s].toString(), u"App Hanging"_s);
+        static const QRegularExpression number(u"(\\d+) ms"_s);
+        const qint64 milliseconds =
+            number.match(exception[u"value"_s].toString()).captured(1).toLongLong();
+        QVERIFY2(milliseconds >= 2000 && milliseconds < 30000,
+                 qPrintable(exception[u"value"_s].toString()));
+        // The main thread's stack runs through the helper program's code.
+        quint64 helperStart = 0;
+        quint64 helperEnd = 0;
+        for (const auto &image : hang[u"debug_meta"_s][u"images"_s].toArray()) {
+            if (image[u"code_file"_s].toString().endsWith(u"/observability_helper"_s)) {
+                helperStart = image[u"image_addr"_s].toString().toULongLong(nullptr, 16);
+                helperEnd = helperStart + quint64(image[u"image_size"_s].toDouble());
+            }
+        }
+        bool inHelper = false;
+        for (const auto &frame : exception[u"stacktrace"_s][u"frames"_s].toArray()) {
+            const quint64 address =
+                frame[u"instruction_addr"_s].toString().toULongLong(nullptr, 16);
+            inHelper = inHelper || (address >= helperStart && address < helperEnd);
+        }
+        QVERIFY(inHelper);
+        QTRY_COMPARE(reportsIn(CrashReporter::reportDirectory()), QStringList());
     }
 
     void anAbortedLaunchIsReportedByTheNext()
