@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -1024,6 +1025,13 @@ private Q_SLOTS:
         const QString settings = UserDefaults::standardFilePath();
         const QString folder = QFileInfo(settings).absolutePath();
         QVERIFY(QDir().rename(folder, folder + u".away"_s));
+        // The folder comes back also when a check fails, or every later run would fail here.
+        const auto restore = qScopeGuard([folder] {
+            if (QFileInfo(folder).isFile())
+                QFile::remove(folder);
+            if (QFileInfo::exists(folder + u".away"_s))
+                QDir().rename(folder + u".away"_s, folder);
+        });
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();

@@ -1,3 +1,4 @@
+#include "PrivateBus.h"
 #include "SecretServiceKeychain.h"
 
 #include <QDBusArgument>
@@ -27,6 +28,10 @@ using namespace Qt::StringLiterals;
 using Status = Keychain::Status;
 
 namespace {
+
+// A bus with no services and no service activation.
+const QString privateBusConfig =
+    QUILLET_TEST_DATA_DIR + QStringLiteral("/private-session-bus.conf");
 
 const auto testService = u"com.northwick.quillet.tests.slowkeychain"_s;
 const auto storedAccount = u"stored"_s;
@@ -151,32 +156,6 @@ private:
     {
         return QDBusConnection(connection).send(message.createErrorReply(name, name));
     }
-};
-
-// A bus daemon of the test's own, without service activation.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(
-            QStandardPaths::findExecutable(u"dbus-daemon"_s),
-            {u"--nofork"_s, u"--print-address=1"_s,
-             u"--config-file="_s + QUILLET_TEST_DATA_DIR + u"/private-session-bus.conf"_s});
-        if (m_process.waitForReadyRead(10'000))
-            m_address = QString::fromUtf8(m_process.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        m_process.terminate();
-        m_process.waitForFinished();
-    }
-
-    [[nodiscard]] const QString &address() const { return m_address; }
-
-private:
-    QProcess m_process;
-    QString m_address;
 };
 
 // A window whose content turns without end, so it draws a frame whenever the main thread
@@ -323,7 +302,7 @@ int main(int argc, char *argv[])
     qDBusRegisterMetaType<Attributes>();
     qDBusRegisterMetaType<Secrets>();
     // The keychain finds the session bus through the environment, read on its first call.
-    const PrivateBus bus;
+    const PrivateBus bus(privateBusConfig);
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     TestSlowKeychain test(bus.address());
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,5 +1,6 @@
 #include "DBusUserNotificationCenter.h"
 #include "FakeNotificationCenter.h"
+#include "PrivateBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -25,32 +26,9 @@ using Failure = UserNotificationCenter::Failure;
 
 namespace {
 
-// A D-Bus bus of the test's own, with no services and no service activation, so that nothing
-// answers for the notification service unless the test registers it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(
-            QStandardPaths::findExecutable(u"dbus-daemon"_s),
-            {u"--nofork"_s, u"--print-address=1"_s,
-             u"--config-file="_s + QUILLET_TEST_DATA_DIR + u"/private-session-bus.conf"_s});
-        if (QTest::qWaitFor([this] { return m_process.canReadLine(); }, 10'000))
-            m_address = QString::fromUtf8(m_process.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        m_process.terminate();
-        m_process.waitForFinished();
-    }
-
-    [[nodiscard]] const QString &address() const { return m_address; }
-
-private:
-    QProcess m_process;
-    QString m_address;
-};
+// A bus with no services and no service activation.
+const QString privateBusConfig =
+    QUILLET_TEST_DATA_DIR + QStringLiteral("/private-session-bus.conf");
 
 // A named connection that is closed when the holder goes.
 class Connection {
@@ -257,7 +235,7 @@ private Q_SLOTS:
         QFETCH(QString, sentBody);
         QFETCH(QVariantMap, hints);
 
-        PrivateBus bus;
+        PrivateBus bus(privateBusConfig);
         QVERIFY(!bus.address().isEmpty());
         Connection serviceConnection(bus.address(), u"service"_s);
         FakeNotificationService service;
@@ -283,7 +261,7 @@ private Q_SLOTS:
 
     void sameIdentifierReplacesEvenWhenRequestsOverlap()
     {
-        PrivateBus bus;
+        PrivateBus bus(privateBusConfig);
         QVERIFY(!bus.address().isEmpty());
         Connection serviceConnection(bus.address(), u"service"_s);
         FakeNotificationService service;
@@ -312,7 +290,7 @@ private Q_SLOTS:
 
     void restartedServiceGetsNoStaleIds()
     {
-        PrivateBus bus;
+        PrivateBus bus(privateBusConfig);
         QVERIFY(!bus.address().isEmpty());
         auto serviceConnection = std::make_unique<Connection>(bus.address(), u"service"_s);
         auto service = std::make_unique<FakeNotificationService>();
@@ -348,7 +326,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, situation);
 
-        PrivateBus bus;
+        PrivateBus bus(privateBusConfig);
         QVERIFY(!bus.address().isEmpty());
         const QString address =
             situation == u"no bus"_s ? u"unix:path=/nonexistent/quillet-test-bus"_s : bus.address();
