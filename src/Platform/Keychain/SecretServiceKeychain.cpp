@@ -104,11 +104,17 @@ void keepGLibTurning()
 // One GIO call whose answer a coroutine awaits: start the call with `finished` and the
 // address of this (a local of the coroutine), then co_await Answer{&call}. GIO always
 // answers later, from the main loop, never inside the call that starts it.
+//
+// A call that ends because the keychain went (its cancellable cancelled) wakes nobody: the
+// operations awaiting it belong to stores that went before the keychain, and resuming them
+// would run their code on freed objects. Their frames stay suspended until the process ends.
 struct PendingCall {
     GAsyncResult *result = nullptr;
     std::coroutine_handle<> waiter;
+    GCancellable *cancellable;
 
-    PendingCall()
+    explicit PendingCall(GCancellable *cancellable_)
+        : cancellable(cancellable_)
     {
         ++callsWaiting;
         keepGLibTurning();
@@ -128,6 +134,8 @@ struct PendingCall {
         auto *call = static_cast<PendingCall *>(data);
         --callsWaiting;
         call->result = G_ASYNC_RESULT(g_object_ref(result));
+        if (g_cancellable_is_cancelled(call->cancellable))
+            return;
         if (call->waiter)
             std::exchange(call->waiter, nullptr).resume();
     }
@@ -192,7 +200,7 @@ bool namesSecretService(GVariant *reply)
 QCoro::Task<bool> askBus(std::shared_ptr<GDBusConnection> bus, const char *method,
                          GVariant *parameters, const GVariantType *replyType, SessionPtr session)
 {
-    PendingCall call;
+    PendingCall call(session->cancellable);
     g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", method, parameters, replyType,
                            G_DBUS_CALL_FLAGS_NONE, session->busTimeoutMs, session->cancellable,
@@ -211,7 +219,7 @@ QCoro::Task<bool> askBus(std::shared_ptr<GDBusConnection> bus, const char *metho
 QCoro::Task<bool> secretServiceAvailable(SessionPtr session)
 {
     // The same shared connection that libsecret uses, so both see the same bus.
-    PendingCall connecting;
+    PendingCall connecting(session->cancellable);
     g_bus_get(G_BUS_TYPE_SESSION, session->cancellable, &PendingCall::finished, &connecting);
     GAsyncResult *result = co_await Answer{&connecting};
     GError *error = nullptr;
@@ -237,7 +245,7 @@ QCoro::Task<std::shared_ptr<SecretService>> openSecretService(SessionPtr session
     auto asking = secretServiceAvailable(session);
     if (!co_await std::move(asking))
         co_return std::shared_ptr<SecretService>();
-    PendingCall call;
+    PendingCall call(session->cancellable);
     secret_service_get(SECRET_SERVICE_OPEN_SESSION, session->cancellable, &PendingCall::finished,
                        &call);
     GAsyncResult *result = co_await Answer{&call};
@@ -262,7 +270,7 @@ QCoro::Task<Found> findItems(std::shared_ptr<SecretService> secrets, SessionPtr 
 {
     const AttributesPtr attributes = attributesFor(service, account);
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | extraFlags);
-    PendingCall call;
+    PendingCall call(session->cancellable);
     secret_service_search(secrets.get(), genericPasswordSchema(), attributes.get(), flags,
                           session->cancellable, &PendingCall::finished, &call);
     GAsyncResult *result = co_await Answer{&call};
@@ -320,7 +328,7 @@ QCoro::Task<Status> updateItems(SessionPtr session, QString service, QString acc
             logError("Updating", nullptr);
             co_return Status::failure;
         }
-        PendingCall call;
+        PendingCall call(session->cancellable);
         secret_item_set_secret(item, value.get(), session->cancellable, &PendingCall::finished,
                                &call);
         GAsyncResult *result = co_await Answer{&call};
@@ -346,7 +354,7 @@ QCoro::Task<Status> addItem(SessionPtr session, QString service, QString account
     const SecretValuePtr value(secret_value_new(data.constData(), data.size(), contentType));
     // The label is what keyring managers such as Seahorse list.
     const QByteArray label = (account + u" (" + service + u')').toUtf8();
-    PendingCall call;
+    PendingCall call(session->cancellable);
     secret_service_store(secrets.get(), genericPasswordSchema(), attributes.get(),
                          SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
                          session->cancellable, &PendingCall::finished, &call);
@@ -374,7 +382,7 @@ QCoro::Task<Status> removeItems(SessionPtr session, QString service, QString acc
 
     for (GList *node = found.items.get(); node; node = node->next) {
         auto *item = SECRET_ITEM(node->data);
-        PendingCall call;
+        PendingCall call(session->cancellable);
         secret_item_delete(item, session->cancellable, &PendingCall::finished, &call);
         GAsyncResult *result = co_await Answer{&call};
         GError *error = nullptr;
