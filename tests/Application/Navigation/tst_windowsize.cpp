@@ -62,7 +62,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(size.stored(), std::optional(QSize(1000, 700)), 3000);
             window.resize(950, 720);
             QTest::qWait(100); // the platform's report of the new size, well before it settles
-        } // the last resize has not settled: stored as the window goes
+        }                      // the last resize has not settled: stored as the window goes
         {
             UserDefaults defaults(file);
             WindowSize size(defaults);
