@@ -234,6 +234,19 @@ std::optional<qint64> parseNumber(QByteArrayView text, int base = 10)
     return ok ? std::optional(value) : std::nullopt;
 }
 
+// An envelope of one item: its header line, the item's header line, then the item itself.
+QByteArray framedEnvelope(const QString &eventID, const QString &dsn, const QDateTime &sentAt,
+                          const QString &itemType, const QByteArray &item)
+{
+    const QJsonObject header{
+        {u"event_id"_s, eventID},
+        {u"dsn"_s, dsn},
+        {u"sent_at"_s, AppJson::encodeDate(sentAt)},
+    };
+    const QJsonObject itemHeader{{u"type"_s, itemType}, {u"length"_s, item.size()}};
+    return AppJson::encode(header) + '\n' + AppJson::encode(itemHeader) + '\n' + item;
+}
+
 QJsonObject osContext()
 {
     return QJsonObject{{u"name"_s, u"Linux"_s}, {u"version"_s, QSysInfo::kernelVersion()}};
@@ -663,13 +676,7 @@ QByteArray CrashClient::envelope(const Report &report, const Dsn &dsn, const QDa
         event.remove(u"debug_meta"_s);
         payload = AppJson::encode(event);
     }
-    const QJsonObject header{
-        {u"event_id"_s, report.eventID},
-        {u"dsn"_s, dsn.text},
-        {u"sent_at"_s, AppJson::encodeDate(sentAt)},
-    };
-    const QJsonObject itemHeader{{u"type"_s, u"event"_s}, {u"length"_s, payload.size()}};
-    return AppJson::encode(header) + '\n' + AppJson::encode(itemHeader) + '\n' + payload;
+    return framedEnvelope(report.eventID, dsn.text, sentAt, u"event"_s, payload);
 }
 
 QByteArray CrashClient::transactionEnvelope(const QDateTime &launch, const QDateTime &firstFrame,
@@ -713,14 +720,8 @@ QByteArray CrashClient::transactionEnvelope(const QDateTime &launch, const QDate
     };
     if (!options.release.isEmpty())
         payload.insert(u"release"_s, options.release);
-    const QByteArray body = AppJson::encode(payload);
-    const QJsonObject header{
-        {u"event_id"_s, eventID},
-        {u"dsn"_s, options.dsn.text},
-        {u"sent_at"_s, AppJson::encodeDate(sentAt)},
-    };
-    const QJsonObject itemHeader{{u"type"_s, u"transaction"_s}, {u"length"_s, body.size()}};
-    return AppJson::encode(header) + '\n' + AppJson::encode(itemHeader) + '\n' + body;
+    return framedEnvelope(eventID, options.dsn.text, sentAt, u"transaction"_s,
+                          AppJson::encode(payload));
 }
 
 qint64 CrashClient::rateLimitSeconds(QNetworkReply *reply, const QDateTime &now)
