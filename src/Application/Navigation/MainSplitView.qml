@@ -44,6 +44,7 @@ Item {
 
             SectionLoader {
                 objectName: "insightsScreen"
+                sectionIndex: 0
                 screen: ({
                     file: "qrc:/Quillet/Insights/UI/InsightsView.qml",
                     properties: { viewModel: root.insightsViewModel }
@@ -51,16 +52,19 @@ Item {
             }
             SectionLoader {
                 objectName: "draftsScreen"
+                sectionIndex: 1
                 screen: root.draftsScreen
                 property string sectionName: "Drafts"
             }
             SectionLoader {
                 objectName: "editorScreen"
+                sectionIndex: 2
                 screen: root.editorScreen
                 property string sectionName: "Editor"
             }
             SectionLoader {
                 objectName: "settingsScreen"
+                sectionIndex: 3
                 screen: root.settingsScreen
                 property string sectionName: "Settings"
             }
@@ -71,7 +75,11 @@ Item {
     // start-up builds only the screen in front and a section keeps its state.
     component SectionLoader: ScreenLoader {
         fallback: placeholder
-        readonly property bool shown: StackLayout.isCurrentItem
+        // The section's place in the stack. Compared with the stack's index rather than read
+        // through StackLayout's attached property, whose objects outlived the window (leak
+        // checking found them).
+        required property int sectionIndex
+        readonly property bool shown: detail.currentIndex === sectionIndex
         // A screen that goes out of sight hands the keyboard to the one in front: a button
         // keeps its focus while hidden, and Space would still press it there (after a post
         // the window changes section by itself, with the publish button focused).
