@@ -8,6 +8,7 @@
 #include "DesktopWindow.h"
 #include "DevServerProcess.h"
 #include "HoldingRelay.h"
+#include "Http.h"
 #include "KeychainAIAPIKeyStore.h"
 #include "NotificationWatcher.h"
 #include "QuilletDesktopApp.h"
@@ -22,6 +23,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -491,6 +494,12 @@ private Q_SLOTS:
         m_app.reset();
         m_relay.reset();
         m_server.stop();
+        // Requests the application left behind end as the servers hang up; nothing may still
+        // wait on one when the process exits.
+        QTRY_VERIFY_WITH_TIMEOUT(Http::sharedManager()
+                                     .findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)
+                                     .isEmpty(),
+                                 20000);
         QDesktopServices::unsetUrlHandler(u"https"_s);
         Output::stopListeningToTests();
     }

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <chrono>
@@ -37,6 +38,10 @@ int main(int argc, char *argv[])
         AppTelemetry::start(observability, QUrl(arguments[2]));
         AppTelemetry::track(AppTelemetryEvent::appOpened);
         QCoro::waitFor(AppTelemetry::flush());
+        // The network managers go while the application is still there: left to the end of
+        // the process, their connection threads may still be freeing the connection they kept
+        // open, and leak checking reports it.
+        qDeleteAll(application.findChildren<QNetworkAccessManager *>());
         return 0;
     }
     if (arguments[1] == "hang"_L1) {
