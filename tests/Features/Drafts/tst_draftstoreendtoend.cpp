@@ -5,6 +5,8 @@
 #include "UserDefaults.h"
 #include "UserDefaultsDraftRepository.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -12,6 +14,15 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+
+namespace {
+
+QList<QNetworkReply *> requestsInFlight()
+{
+    return Http::sharedManager().findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
 
 // The draft store through the real repository, settings file and drafts client, against a
 // loopback server.
@@ -58,6 +69,12 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(connections.size(), 2, 10000);
             QCOMPARE(repository.loadSyncMutations(u"member-1"_s).size(), 1);
         }
+        // The abandoned requests end once the server hangs up (and refuses the retry); until
+        // then their coroutines wait, and at exit they would be left waiting for good.
+        silent.close();
+        for (QTcpSocket *connection : std::as_const(connections))
+            connection->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsInFlight().isEmpty(), 10000);
 
         // Second launch: the server answers; the queued upsert is sent and confirmed.
         const QString putPath = u"/api/drafts/"_s + AppJson::encodeUuid(savedID);
@@ -121,9 +138,10 @@ private Q_SLOTS:
         for (const QString &path : laterPaths)
             QTRY_VERIFY_WITH_TIMEOUT(!server.requests("PUT", path).isEmpty(), 10000);
         // The held upload failed cleanly and waits for its retry; the others are confirmed.
+        // The server has the later uploads before their answers are read: wait for those.
+        QTRY_COMPARE(repository.loadSyncMutations(u"member-1"_s).size(), 1);
         QTRY_COMPARE(store.syncStatus(), DraftSyncStatus::failed);
         const auto queue = repository.loadSyncMutations(u"member-1"_s);
-        QCOMPARE(queue.size(), 1);
         QCOMPARE(queue.first().draftID, first.id);
         QCOMPARE(queue.first().lastError.value_or(QString()), QString(Http::timedOutDescription));
     }
