@@ -107,6 +107,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    // The choice is what this test checks; a renderer set for the whole test run (the
+    // sanitizer suite draws in software) is not one a user made here.
+    qunsetenv("QT_QUICK_BACKEND");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     TestRenderingSetup test;
