@@ -49,10 +49,13 @@ int main(int argc, char *argv[])
         QTemporaryDir folder;
         UserDefaults defaults(folder.filePath(u"defaults.conf"_s));
         UserDefaultsDraftRepository repository(configuration->storage.draftsKey, defaults);
-        // Newer than the server's copies, so every upsert carries a change.
+        // Newer than the server's copies, so every upsert carries a change; each round a
+        // second later than the one before, yet never in the future: a copy stamped ahead of
+        // the clock would be newer on the server than the drafts that a later benchmark stores
+        // under the same ids, which the store then rightly keeps as two versions.
         const QList<Draft> drafts =
             BenchText::drafts(BenchText::draftCount, BenchText::postLength,
-                              QDateTime::currentDateTimeUtc().addSecs(round));
+                              QDateTime::currentDateTimeUtc().addSecs(round - rounds));
         DraftSnapshot snapshot = DraftSnapshot::empty(member, QDateTime::currentDateTimeUtc());
         snapshot.drafts = drafts;
         if (!repository.saveSnapshot(snapshot, member) ||
