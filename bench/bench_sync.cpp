@@ -66,11 +66,19 @@ int main(int argc, char *argv[])
 
         DraftStore store(repository, &service, AppTelemetry::Function{});
         int syncedCount = 0;
-        QObject::connect(&store, &DraftStore::syncStatusChanged, &store, [&] {
-            if (store.syncStatus() == DraftSyncStatus::synced)
-                ++syncedCount;
-        });
         QElapsedTimer clock;
+        // The run's end, taken when it happens: the fetch that follows queues the merged list
+        // again, and may do so before the loop below looks.
+        double elapsed = -1;
+        qsizetype queuedAtEnd = -1;
+        QObject::connect(&store, &DraftStore::syncStatusChanged, &store, [&] {
+            if (store.syncStatus() != DraftSyncStatus::synced)
+                return;
+            if (syncedCount++ == 0) {
+                elapsed = double(clock.nsecsElapsed()) / 1e6;
+                queuedAtEnd = repository.loadSyncMutations(member).size();
+            }
+        });
         clock.start();
         store.setSession(*token);
         if (!BenchSession::spinUntil(
@@ -78,10 +86,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "sync benchmark: the run did not end\n");
             return 1;
         }
-        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-        if (store.syncStatus() != DraftSyncStatus::synced ||
-            !repository.loadSyncMutations(member).isEmpty()) {
-            std::fprintf(stderr, "sync benchmark: the run did not send every draft\n");
+        if (syncedCount == 0 || queuedAtEnd != 0) {
+            std::fprintf(stderr,
+                         "sync benchmark: the run did not send every draft (round %d: \"%s\", "
+                         "%d queued)\n",
+                         round, qPrintable(store.syncStatusMessage()), int(queuedAtEnd));
             return 1;
         }
         samples.append(elapsed);
