@@ -143,8 +143,12 @@ int main(int argc, char *argv[])
     // What the end of the run posted to the event loop runs inside the measurement too.
     static_cast<void>(BenchSession::spinUntil([] { return false; }, 300));
     const double longestStall = meter.stop();
-    if (!synced)
+    if (!synced) {
+        std::fprintf(stderr, "drafts benchmark: ended with %d drafts, sync status \"%s\"%s\n",
+                     store.draftCount(), qPrintable(store.syncStatusMessage()),
+                     store.isDrainingSyncQueue() ? ", still sending" : "");
         return fail("the sync run did not end synced with 15 drafts");
+    }
 
     QQuickItem *draftsRow = findNamed(window->contentItem(), u"sectionDrafts"_s);
     if (!draftsRow)

@@ -49,10 +49,13 @@ int main(int argc, char *argv[])
         QTemporaryDir folder;
         UserDefaults defaults(folder.filePath(u"defaults.conf"_s));
         UserDefaultsDraftRepository repository(configuration->storage.draftsKey, defaults);
-        // Newer than the server's copies, so every upsert carries a change.
+        // Newer than the server's copies, so every upsert carries a change; each round a
+        // second later than the one before, yet never in the future: a copy stamped ahead of
+        // the clock would be newer on the server than the drafts that a later benchmark stores
+        // under the same ids, which the store then rightly keeps as two versions.
         const QList<Draft> drafts =
             BenchText::drafts(BenchText::draftCount, BenchText::postLength,
-                              QDateTime::currentDateTimeUtc().addSecs(round));
+                              QDateTime::currentDateTimeUtc().addSecs(round - rounds));
         DraftSnapshot snapshot = DraftSnapshot::empty(member, QDateTime::currentDateTimeUtc());
         snapshot.drafts = drafts;
         if (!repository.saveSnapshot(snapshot, member) ||
@@ -63,11 +66,19 @@ int main(int argc, char *argv[])
 
         DraftStore store(repository, &service, AppTelemetry::Function{});
         int syncedCount = 0;
-        QObject::connect(&store, &DraftStore::syncStatusChanged, &store, [&] {
-            if (store.syncStatus() == DraftSyncStatus::synced)
-                ++syncedCount;
-        });
         QElapsedTimer clock;
+        // The run's end, taken when it happens: the fetch that follows queues the merged list
+        // again, and may do so before the loop below looks.
+        double elapsed = -1;
+        qsizetype queuedAtEnd = -1;
+        QObject::connect(&store, &DraftStore::syncStatusChanged, &store, [&] {
+            if (store.syncStatus() != DraftSyncStatus::synced)
+                return;
+            if (syncedCount++ == 0) {
+                elapsed = double(clock.nsecsElapsed()) / 1e6;
+                queuedAtEnd = repository.loadSyncMutations(member).size();
+            }
+        });
         clock.start();
         store.setSession(*token);
         if (!BenchSession::spinUntil(
@@ -75,10 +86,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "sync benchmark: the run did not end\n");
             return 1;
         }
-        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-        if (store.syncStatus() != DraftSyncStatus::synced ||
-            !repository.loadSyncMutations(member).isEmpty()) {
-            std::fprintf(stderr, "sync benchmark: the run did not send every draft\n");
+        if (syncedCount == 0 || queuedAtEnd != 0) {
+            std::fprintf(stderr,
+                         "sync benchmark: the run did not send every draft (round %d: \"%s\", "
+                         "%d queued)\n",
+                         round, qPrintable(store.syncStatusMessage()), int(queuedAtEnd));
             return 1;
         }
         samples.append(elapsed);

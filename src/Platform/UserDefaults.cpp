@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -97,21 +99,25 @@ bool UserDefaults::ExplicitSettings::event(QEvent *event)
 }
 
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+    : m_filePath(filePath)
+    , m_settings(filePath, QSettings::IniFormat)
 {
     // Never fall back to rewriting the file in place, which a crash could leave torn.
     m_settings.setAtomicSyncRequired(true);
     // A file left readable by others (by an older version, or made under a lax umask).
     tighten(QFile::encodeName(filePath));
+    for (const QString &key : m_settings.allKeys())
+        m_values.insert(key, m_settings.value(key));
+    // One thread, so that writes reach the disk in the order they were made.
+    m_writer.setMaxThreadCount(1);
 }
 
 UserDefaults::~UserDefaults()
 {
+    m_writer.waitForDone();
     if (m_unconfirmed.isEmpty())
         return;
-    m_writeGroupDepth = 0;
-    m_closing = true;
-    (void)writeThrough(); // the last chance; nothing is left to report to
+    (void)write(m_unconfirmed); // the last chance; nothing is left to report to
 }
 
 QString UserDefaults::standardFilePath()
@@ -122,7 +128,7 @@ QString UserDefaults::standardFilePath()
 
 QString UserDefaults::filePath() const
 {
-    return m_settings.fileName();
+    return m_filePath;
 }
 
 QString UserDefaults::storedKey(const QString &key)
@@ -141,7 +147,7 @@ std::optional<QByteArray> UserDefaults::data(const QString &key) const
 {
     if (key.isEmpty())
         return std::nullopt;
-    const QVariant value = m_settings.value(storedKey(key));
+    const QVariant value = m_values.value(storedKey(key));
     if (!value.isValid() || !value.canConvert<QByteArray>())
         return std::nullopt;
     return value.toByteArray();
@@ -157,7 +163,7 @@ bool UserDefaults::setData(const QString &key, const QByteArray &value)
 
 bool UserDefaults::boolValue(const QString &key) const
 {
-    return m_settings.value(storedKey(key), false).toBool();
+    return m_values.value(storedKey(key), false).toBool();
 }
 
 void UserDefaults::setBool(const QString &key, bool value)
@@ -165,15 +171,18 @@ void UserDefaults::setBool(const QString &key, bool value)
     if (key.isEmpty())
         return;
     record(storedKey(key), QVariant(value));
-    // A mark that did not reach the disk goes out with the next write, or is set again.
-    (void)writeThrough();
+    // A mark that did not reach the disk goes out with the next write, or is set again: no
+    // need to hold the event loop for it.
+    beginWrites();
+    m_hasGroupedWrites = true;
+    endWritesInBackground();
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
     if (key.isEmpty())
         return false;
-    return m_settings.contains(storedKey(key));
+    return m_values.contains(storedKey(key));
 }
 
 bool UserDefaults::remove(const QString &key)
@@ -234,15 +243,53 @@ bool UserDefaults::endWrites()
     return true;
 }
 
+void UserDefaults::endWritesInBackground(std::function<void(bool)> done)
+{
+    const auto finish = [&done](bool written) {
+        if (done)
+            done(written);
+    };
+    if (m_writeGroupDepth == 0 || --m_writeGroupDepth > 0)
+        return finish(true);
+    if (!std::exchange(m_hasGroupedWrites, false))
+        return finish(true);
+    const quint64 upTo = m_changeNumber;
+    startWrite().then(&m_resultContext, [this, upTo, done = std::move(done)](bool whole) {
+        if (whole)
+            confirm(upTo);
+        // A later write may have taken this one's changes to the disk meanwhile.
+        if (done)
+            done(isConfirmed(upTo));
+    });
+}
+
 void UserDefaults::record(const QString &storedKey, std::optional<QVariant> value)
 {
     if (value)
-        m_settings.setValue(storedKey, *value);
+        m_values.insert(storedKey, *value);
     else
-        m_settings.remove(storedKey);
+        m_values.remove(storedKey);
     // Only the latest change of a key matters: writes that keep failing hold one per key.
     m_unconfirmed.removeIf([&](const Change &change) { return change.storedKey == storedKey; });
-    m_unconfirmed.append({storedKey, std::move(value)});
+    m_unconfirmed.append({storedKey, std::move(value), ++m_changeNumber});
+}
+
+void UserDefaults::confirm(quint64 number)
+{
+    m_unconfirmed.removeIf([number](const Change &change) { return change.number <= number; });
+}
+
+bool UserDefaults::isConfirmed(quint64 number) const
+{
+    return std::none_of(m_unconfirmed.cbegin(), m_unconfirmed.cend(),
+                        [number](const Change &change) { return change.number <= number; });
+}
+
+QFuture<bool> UserDefaults::startWrite()
+{
+    // Every change not yet on disk goes with each write: one that an earlier write failed to
+    // take is taken now.
+    return QtConcurrent::run(&m_writer, [this, changes = m_unconfirmed] { return write(changes); });
 }
 
 bool UserDefaults::writeThrough()
@@ -251,7 +298,27 @@ bool UserDefaults::writeThrough()
         m_hasGroupedWrites = true;
         return true;
     }
-    const QString path = m_settings.fileName();
+    // The writes under way go first. (Waiting on a future of a write not yet begun would run
+    // it on this thread at once, ahead of those.) With the writer idle, this thread writes.
+    m_writer.waitForDone();
+    const quint64 upTo = m_changeNumber;
+    const bool whole = write(m_unconfirmed);
+    if (whole)
+        confirm(upTo);
+    return whole;
+}
+
+bool UserDefaults::write(const QList<Change> &changes)
+{
+    // The settings object may hold a file that a failed write put back: the changes are made
+    // anew on it, to go out now.
+    for (const Change &change : changes) {
+        if (change.value)
+            m_settings.setValue(change.storedKey, *change.value);
+        else
+            m_settings.remove(change.storedKey);
+    }
+    const QString path = m_filePath;
     const QString folder = QFileInfo(path).absolutePath();
     makePrivate(path);
     const QByteArray name = QFile::encodeName(path);
@@ -273,17 +340,9 @@ bool UserDefaults::writeThrough()
     const bool whole = replaced && holdsMark(name, mark);
     if (replaced && !whole && keptPrevious) {
         // A torn file: the previous one goes back. QSettings then reads that one again at its
-        // next write, so the changes it believes written are made anew, to go out with it.
+        // next write, and the changes still unconfirmed are made anew on it then.
         ::rename(previous.constData(), name.constData());
         syncDirectory(folder);
-        if (!m_closing) {
-            for (const Change &change : std::as_const(m_unconfirmed)) {
-                if (change.value)
-                    m_settings.setValue(change.storedKey, *change.value);
-                else
-                    m_settings.remove(change.storedKey);
-            }
-        }
         return false;
     }
     if (keptPrevious)
@@ -291,6 +350,5 @@ bool UserDefaults::writeThrough()
     if (!whole)
         return false;
     syncDirectory(folder);
-    m_unconfirmed.clear();
     return true;
 }

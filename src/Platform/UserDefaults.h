@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QSettings>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 // The per-user key-value store: one INI file that the whole process shares (the draft
@@ -14,9 +18,9 @@
 // The file holds the user's drafts, so it is private to its user: it is created with mode
 // 0600, and an existing file that others may read is tightened to 0600 when the store opens.
 //
-// Every write reaches the disk before the call returns: QSettings replaces the file through a
-// temporary file that is flushed to disk and renamed over the old one, and the folder is then
-// flushed too, so a crash or power cut leaves either the old or the new file. Each write says
+// Every write that returns a result reaches the disk before it returns: QSettings replaces the file
+// through a temporary file that is flushed to disk and renamed over the old one, and the folder is
+// then flushed too, so a crash or power cut leaves either the old or the new file. Each write says
 // whether it reached the disk. One that did not (a full disk, no permission, a file where the
 // folder should be) stays in memory, where reads see it, and goes out again with the next
 // write: it is lost only if the process ends before a write succeeds.
@@ -26,13 +30,20 @@
 // file counts as written only when it holds that mark; a file without it is replaced by the
 // previous one again, which was kept under a second name (a hard link) meanwhile.
 //
+// The file is written by a thread of its own, which alone touches it after the store opens;
+// reads come from a copy of the values in memory, so they never wait for a write. A write
+// that a caller must see on disk (setData(), remove(), endWrites()...) waits for it; a write
+// that nothing waits for (setBool(), endWritesInBackground()) leaves the event loop free
+// meanwhile. Writes reach the disk in the order they were made.
+//
 // Keys are taken verbatim: any non-empty text, '/', '%', spaces and case included, names its
 // own value. The empty key holds nothing; writing or removing it does nothing.
 class UserDefaults {
 public:
     // The store kept in `filePath`; the file and its folder are created on the first write.
     explicit UserDefaults(const QString &filePath);
-    // Makes one more attempt at any change that has not reached the disk yet.
+    // Waits for the writes under way, then makes one more attempt at any change that has not
+    // reached the disk yet.
     ~UserDefaults();
 
     UserDefaults(const UserDefaults &) = delete;
@@ -73,6 +84,12 @@ public:
     // outermost endWrites() says whether the group reached the disk.
     void beginWrites();
     [[nodiscard]] bool endWrites();
+    // endWrites() without waiting: the group goes to the disk on the writer thread, and
+    // `done`, if given, runs on this thread afterwards, told whether every change of the group
+    // is on disk by then. Until then reads see the changes, and a later write that waits takes
+    // them along. Nothing is lost when the write fails: the changes stay in memory and go out
+    // with the next write, as with endWrites().
+    void endWritesInBackground(std::function<void(bool)> done = {});
 
 private:
     // QSettings that writes only when asked: left alone it would also write from the event
@@ -85,10 +102,11 @@ private:
         bool event(QEvent *event) override;
     };
     // A change not yet confirmed on disk: a stored key with its new value, or nothing when it
-    // was removed.
+    // was removed, numbered in the order the changes were made.
     struct Change {
         QString storedKey;
         std::optional<QVariant> value;
+        quint64 number = 0;
     };
 
     // QSettings gives '/' (groups), leading and doubled slashes and some names special
@@ -98,10 +116,28 @@ private:
     [[nodiscard]] static QString backupKey(const QString &key, int number);
     void record(const QString &storedKey, std::optional<QVariant> value);
     [[nodiscard]] bool writeThrough();
+    // Hands every unconfirmed change to the writer thread; the future tells whether the file
+    // that holds them reached the disk whole.
+    [[nodiscard]] QFuture<bool> startWrite();
+    // Applies `changes` and replaces the file: on the writer thread, or on this one while the
+    // writer is idle.
+    [[nodiscard]] bool write(const QList<Change> &changes);
+    // The changes numbered up to `number` are on disk.
+    void confirm(quint64 number);
+    [[nodiscard]] bool isConfirmed(quint64 number) const;
+
+    QString m_filePath;
     int m_writeGroupDepth = 0;
     bool m_hasGroupedWrites = false;
     QList<Change> m_unconfirmed;
-    bool m_closing = false;
+    quint64 m_changeNumber = 0;
+    // What the store holds, as the settings object would read it; only this thread uses it.
+    QHash<QString, QVariant> m_values;
 
+    // After the constructor, only the writer thread (or the destructor, once it is idle)
+    // touches the settings object.
     ExplicitSettings m_settings;
+    QThreadPool m_writer;
+    // Where the results of background writes come back to this thread; gone with the store.
+    QObject m_resultContext;
 };

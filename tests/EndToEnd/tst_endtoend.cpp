@@ -643,10 +643,32 @@ private Q_SLOTS:
                                .send("PUT", u"/api/drafts/"_s + id, token,
                                      QJsonDocument(draft).toJson(QJsonDocument::Compact))
                                .status;
-        launch();
+        // The account's drafts are read, and its sync run started, only once the first frame
+        // is on screen: that frame needs neither.
+        m_app = std::make_unique<QuilletDesktopApp>(Bundle(bundleDirectory()));
+        int frames = 0;
+        int framesAtHandOver = -1;
+        QMetaObject::Connection handOvers, swaps;
+        const auto disconnect = qScopeGuard([&] {
+            QObject::disconnect(handOvers);
+            QObject::disconnect(swaps);
+        });
+        handOvers = QObject::connect(&container().draftStore, &DraftStore::sessionChanged,
+                                     &container().draftStore, [&] {
+                                         if (framesAtHandOver < 0)
+                                             framesAtHandOver = frames;
+                                     });
+        QVERIFY(m_app->showWindow());
+        m_window = m_app->window();
+        QVERIFY(m_window);
+        swaps =
+            QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [&] { ++frames; });
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QCOMPARE(stored, 200);
         // The stored token arrives from the keychain once the window shows.
         QTRY_VERIFY(container().linkedInSessionStore.isConnected());
+        QTRY_VERIFY(framesAtHandOver >= 0);
+        QVERIFY2(framesAtHandOver > 0, "the session was handed over before the first frame");
         QCOMPARE(container().mainWindowViewModel.selection(), Section::Editor);
         QTRY_VERIFY(shows(memberName, named(u"preview"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <csignal>
 
@@ -25,6 +26,7 @@ namespace {
 // Modes in which this binary runs as a second process over the same file.
 constexpr auto writeMode = "--write";
 constexpr auto readMode = "--read";
+constexpr auto killedWriteMode = "--killed-while-writing";
 
 // What keeps the settings file from being written.
 enum class Obstacle { fileInTheWay, fullDisk, readOnlyFolder };
@@ -346,6 +348,91 @@ private Q_SLOTS:
         QCOMPARE(defaults.data(u"drafts.abc"_s), "\xe2\x9c\x8d"_ba);
     }
 
+    // A write that nothing waits for leaves the caller at once; reads see its changes, and a
+    // write that waits, made after it, is not overtaken by it.
+    void backgroundWritesKeepTheirOrder()
+    {
+        UserDefaults defaults(file());
+        QVERIFY(defaults.setData(u"kept"_s, "1"_ba));
+        const QByteArray large(8 * 1024 * 1024, 'd');
+        QList<bool> told;
+        defaults.beginWrites();
+        QVERIFY(defaults.setData(u"draft"_s, large));
+        defaults.endWritesInBackground([&](bool written) { told.append(written); });
+        QCOMPARE(defaults.data(u"draft"_s), large);
+        QVERIFY(defaults.setData(u"draft"_s, "later"_ba));
+        QTRY_COMPARE(told, QList<bool>{true});
+        QCOMPARE(runSecondProcess({QString::fromLatin1(readMode), file(), u"draft"_s}),
+                 "later"_ba.toHex());
+        QCOMPARE(runSecondProcess({QString::fromLatin1(readMode), file(), u"kept"_s}), "31"_ba);
+
+        // A mark is written without waiting too, and reaches the disk.
+        defaults.setBool(u"mark"_s, true);
+        QVERIFY(defaults.boolValue(u"mark"_s));
+        QTRY_COMPARE(runSecondProcess({QString::fromLatin1(readMode), file(), u"mark"_s}),
+                     "74727565"_ba); // "true"
+    }
+
+    // A background write that fails says so; its changes stay readable and go out with the
+    // next write that succeeds.
+    void aFailedBackgroundWriteIsToldAndRetried()
+    {
+        UserDefaults defaults(file());
+        QVERIFY(defaults.setData(u"kept"_s, "1"_ba));
+        rlimit fileSize{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+        // Writing past the limit fails with EFBIG, as on a full disk with ENOSPC.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = fileSize;
+        small.rlim_cur = 16 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        std::optional<bool> told;
+        defaults.beginWrites();
+        QVERIFY(defaults.setData(u"draft"_s, QByteArray(64 * 1024, 'x')));
+        defaults.endWritesInBackground([&](bool written) { told = written; });
+        QTRY_VERIFY(told.has_value());
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+        std::signal(SIGXFSZ, SIG_DFL);
+        QCOMPARE(told, false);
+        QCOMPARE(defaults.data(u"draft"_s), QByteArray(64 * 1024, 'x'));
+        // The file as it was before, not a torn one.
+        QCOMPARE(runSecondProcess({QString::fromLatin1(readMode), file(), u"kept"_s}), "31"_ba);
+        QCOMPARE(runSecondProcess({QString::fromLatin1(readMode), file(), u"draft"_s}),
+                 "failed"_ba);
+
+        QVERIFY(defaults.setData(u"later"_s, "2"_ba));
+        QCOMPARE(UserDefaults(file()).data(u"draft"_s), QByteArray(64 * 1024, 'x'));
+    }
+
+    // A process killed while its writer thread replaces the file leaves a file that reads
+    // whole: the one before the write, or the one after it.
+    void aKillDuringABackgroundWriteLeavesAReadableFile_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        for (const int delay : {0, 2, 10, 30, 80})
+            QTest::addRow("killed after %d ms", delay) << delay;
+    }
+    void aKillDuringABackgroundWriteLeavesAReadableFile()
+    {
+        QFETCH(int, delayMs);
+        {
+            UserDefaults defaults(file());
+            QVERIFY(defaults.setData(u"kept"_s, "1"_ba));
+        }
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(killedWriteMode), file(), QString::number(delayMs)});
+        QVERIFY(writer.waitForFinished(30'000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        UserDefaults reread(file());
+        QCOMPARE(reread.data(u"kept"_s), "1"_ba);
+        const auto draft = reread.data(u"draft"_s);
+        QVERIFY(!draft || *draft == QByteArray(16 * 1024 * 1024, 'k'));
+        // And the next write goes through as usual.
+        QVERIFY(reread.setData(u"after"_s, "3"_ba));
+        QCOMPARE(UserDefaults(file()).data(u"after"_s), "3"_ba);
+    }
+
     void standardFileIsInTheConfigurationFolder()
     {
         const auto folder = m_dir->filePath(u"config"_s);
@@ -363,6 +450,17 @@ int main(int argc, char **argv)
         const bool written =
             defaults.setData(QString::fromLocal8Bit(argv[3]), QByteArray::fromHex(argv[4]));
         std::_Exit(written ? 0 : 1);
+    }
+    // "--killed-while-writing FILE MS": starts a background write of a large value and is
+    // killed MS milliseconds later.
+    if (argc == 4 && std::strcmp(argv[1], killedWriteMode) == 0) {
+        QCoreApplication app(argc, argv);
+        UserDefaults defaults(QString::fromLocal8Bit(argv[2]));
+        defaults.beginWrites();
+        (void)defaults.setData(u"draft"_s, QByteArray(16 * 1024 * 1024, 'k'));
+        defaults.endWritesInBackground();
+        ::usleep(useconds_t(std::atoi(argv[3])) * 1000);
+        std::raise(SIGKILL);
     }
     if (argc == 4 && std::strcmp(argv[1], readMode) == 0) {
         QCoreApplication app(argc, argv);

@@ -474,7 +474,14 @@ private Q_SLOTS:
         QCOMPARE(store.drafts().first().body, u"Kept through the fault"_s);
         QCOMPARE(store.syncStatus(), DraftSyncStatus::failed);
 
-        // What a restart would find.
+        // What a restart would find, once the end of the run is written: that write does not
+        // hold the event loop, so it may still be on its way.
+        const auto storedQueue = [&] {
+            UserDefaults stored(file);
+            return UserDefaultsDraftRepository(u"drafts"_s, stored)
+                .loadSyncMutations(u"member-1"_s);
+        };
+        QTRY_COMPARE(storedQueue(), repository.loadSyncMutations(u"member-1"_s));
         UserDefaults reread(file);
         UserDefaultsDraftRepository stored(u"drafts"_s, reread);
         const auto snapshot = stored.loadSnapshot(u"member-1"_s);

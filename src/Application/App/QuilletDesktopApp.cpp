@@ -146,8 +146,15 @@ bool QuilletDesktopApp::showWindow()
     });
     m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
     FirstFrameProbe::mark("window loaded");
-    if (auto *shown = window())
+    if (auto *shown = window()) {
         m_container->windowSize.follow(*shown);
+        // The first frame shows the editor and the sidebar, which need neither the account's
+        // drafts nor the network: the hand-over of the session (reading the account's drafts,
+        // the sync run) and the reminder's request start once it is on screen.
+        afterFirstFrame(*shown, [container = m_container.get()] {
+            container->mainWindowViewModel.contentShown();
+        });
+    }
     return !m_engine->rootObjects().isEmpty();
 }
 

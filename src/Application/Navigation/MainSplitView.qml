@@ -21,8 +21,6 @@ Item {
     // sheet covers the window.
     readonly property bool covered: viewModel.isContentCovered
 
-    Component.onCompleted: viewModel.contentShown()
-
     SplitView {
         id: split
         anchors.fill: parent

@@ -88,12 +88,16 @@ void MainWindowViewModel::closeFeedback()
 void MainWindowViewModel::contentShown()
 {
     PerformanceSignposts::appLaunchComplete();
+    m_isContentShown = true;
     call(m_actions.handOverSession);
     call(m_actions.syncReminder);
 }
 
 void MainWindowViewModel::sessionTokenChanged()
 {
+    // Until the content is shown, the token it will hand over is simply the latest.
+    if (!m_isContentShown)
+        return;
     call(m_actions.handOverSession);
     call(m_actions.syncReminder);
 }

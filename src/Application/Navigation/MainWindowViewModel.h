@@ -90,10 +90,11 @@ public:
     Q_INVOKABLE void openFeedback();
     Q_INVOKABLE void closeFeedback();
 
-    // The window's content is shown: marks launch complete, hands over the session and
-    // refreshes the reminder.
-    Q_INVOKABLE void contentShown();
-    // The session store's token changed (connect, disconnect, account deletion).
+    // The window's content is shown (its first frame is on screen): marks launch complete,
+    // hands over the session and refreshes the reminder.
+    void contentShown();
+    // The session store's token changed (connect, disconnect, account deletion, or the stored
+    // token arrived): hands it over and refreshes the reminder once the content is shown.
     void sessionTokenChanged();
 
     // The feedback button's centre before any drag: near the lower left corner.
@@ -124,6 +125,7 @@ private:
     Actions m_actions;
     Section m_selection = Section::Editor;
     bool m_showsFeedback = false;
+    bool m_isContentShown = false;
     bool m_showsPostToast = false;
     std::optional<QPointF> m_feedbackButtonPosition;
     std::optional<QPointF> m_feedbackButtonDragStart;

@@ -221,7 +221,11 @@ private Q_SLOTS:
     {
         Recorder recorder;
         MainWindowViewModel model(recorder.actions());
+        // The stored token arriving before the first frame waits for it: the content hands
+        // over whatever token is current when it is shown.
+        model.sessionTokenChanged();
         QCOMPARE(recorder.sessionHandOvers, 0);
+        QCOMPARE(recorder.reminderSyncs, 0);
         model.contentShown();
         QCOMPARE(recorder.sessionHandOvers, 1);
         QCOMPARE(recorder.reminderSyncs, 1);

@@ -86,6 +86,42 @@ private Q_SLOTS:
         QVERIFY(!defaults().contains(u"quillet.drafts.syncQueue.abc"_s));
     }
 
+    // What the repository read or wrote last is reused only while the store holds exactly
+    // those bytes: a record changed by another writer of the store reads as it is now.
+    void recordsChangedUnderneathReadAsTheyAreNow()
+    {
+        auto snapshot = DraftSnapshot::empty(u"abc"_s, at(0));
+        snapshot.drafts = {draft(1, 10)};
+        const Queue queue{DraftSyncMutation::remove(u"abc"_s, uuid(1), at(0))};
+        QVERIFY(repository().saveSnapshot(snapshot, u"abc"_s));
+        QVERIFY(repository().saveSyncMutations(queue, u"abc"_s));
+        QCOMPARE(repository().loadSnapshot(u"abc"_s), snapshot);
+        QCOMPARE(repository().loadSyncMutations(u"abc"_s), queue);
+
+        auto changed = snapshot;
+        changed.drafts = {draft(2, 20), draft(1, 10)};
+        const Queue changedQueue{DraftSyncMutation::upsert(u"abc"_s, draft(2, 20), at(1))};
+        QVERIFY(defaults().setData(u"quillet.drafts.abc"_s, json(changed.toJson())));
+        QVERIFY(defaults().setData(u"quillet.drafts.syncQueue.abc"_s,
+                                   json(DraftSyncMutation::queueToJson(changedQueue))));
+        QCOMPARE(repository().loadSnapshot(u"abc"_s), changed);
+        QCOMPARE(repository().loadSyncMutations(u"abc"_s), changedQueue);
+
+        // Damaged underneath: read as far as it goes, then kept aside before a save.
+        QVERIFY(defaults().setData(u"quillet.drafts.abc"_s, "{\"drafts\": ["_ba));
+        QVERIFY(defaults().setData(u"quillet.drafts.syncQueue.abc"_s, "[{"_ba));
+        QCOMPARE(repository().loadSnapshot(u"abc"_s).drafts, QList<Draft>{});
+        QCOMPARE(repository().loadSyncMutations(u"abc"_s), Queue{});
+        QVERIFY(repository().saveSnapshot(snapshot, u"abc"_s));
+        QCOMPARE(defaults().data(u"quillet.drafts.abc.backup"_s), "{\"drafts\": ["_ba);
+
+        // Removed underneath: nothing is stored.
+        QVERIFY(defaults().remove(u"quillet.drafts.abc"_s));
+        QVERIFY(defaults().remove(u"quillet.drafts.syncQueue.abc"_s));
+        QCOMPARE(repository().loadSnapshot(u"abc"_s).drafts, QList<Draft>{});
+        QCOMPARE(repository().loadSyncMutations(u"abc"_s), Queue{});
+    }
+
     void snapshotRoundTrip_data()
     {
         QTest::addColumn<DraftSnapshot>("snapshot");

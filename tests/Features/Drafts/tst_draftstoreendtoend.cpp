@@ -138,10 +138,10 @@ private Q_SLOTS:
         for (const QString &path : laterPaths)
             QTRY_VERIFY_WITH_TIMEOUT(!server.requests("PUT", path).isEmpty(), 10000);
         // The held upload failed cleanly and waits for its retry; the others are confirmed.
-        // The server has the later uploads before their answers are read: wait for those.
-        QTRY_COMPARE(repository.loadSyncMutations(u"member-1"_s).size(), 1);
-        QTRY_COMPARE(store.syncStatus(), DraftSyncStatus::failed);
+        // ("Failed" is shown from the end of the first run on, while the second still sends.)
+        QTRY_VERIFY(store.syncStatus() == DraftSyncStatus::failed && !store.isDrainingSyncQueue());
         const auto queue = repository.loadSyncMutations(u"member-1"_s);
+        QCOMPARE(queue.size(), 1);
         QCOMPARE(queue.first().draftID, first.id);
         QCOMPARE(queue.first().lastError.value_or(QString()), QString(Http::timedOutDescription));
     }

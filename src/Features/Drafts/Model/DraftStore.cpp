@@ -172,7 +172,20 @@ Result<void> DraftStore::persistDrafts(const std::optional<QString> &ownerID)
 
 void DraftStore::noteListWrite(bool written)
 {
+    ++m_listWrites;
     m_hasUnwrittenChanges = !written;
+}
+
+void DraftStore::finishListWriteInBackground(DraftRepository::WriteGroup &writes, bool persisted)
+{
+    // Until storage answers, the list counts as written if it was before. An answer that
+    // comes after a later write of the list was noted tells nothing new.
+    const QPointer<DraftStore> self(this);
+    const quint64 listWrite = ++m_listWrites;
+    writes.finishInBackground([self, listWrite, persisted](const Result<void> &written) {
+        if (self && self->m_listWrites == listWrite)
+            self->noteListWrite(persisted && written.has_value());
+    });
 }
 
 void DraftStore::setSession(const std::optional<LinkedInToken> &token)
@@ -402,6 +415,28 @@ Result<void> DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &
     return saved;
 }
 
+// Queues an upload of each draft, in order, as enqueueSync() would one by one (each is
+// counted as the queue grows), but reads and writes the queue once and asks for one run:
+// with large drafts, a read and a write of the whole queue per draft held the window.
+void DraftStore::enqueueUpserts(const QList<Draft> &drafts)
+{
+    if (drafts.isEmpty())
+        return;
+    if (!m_ownerID) {
+        setSyncStatus(DraftSyncStatus::localOnly);
+        return;
+    }
+    const auto now = m_clock();
+    auto queue = m_repository.loadSyncMutations(*m_ownerID);
+    for (const auto &draft : drafts) {
+        queue = DraftSyncPolicy::enqueue(DraftSyncMutation::upsert(*m_ownerID, draft, now), queue);
+        trackQueueLength(queue.size());
+    }
+    (void)m_repository.saveSyncMutations(queue, *m_ownerID); // the caller's group tells
+    setSyncStatus(DraftSyncStatus::pending);
+    drainSyncQueue(false);
+}
+
 void DraftStore::syncDelete(const QUuid &id)
 {
     // As for the deletion itself: what is not written now goes with the next write.
@@ -570,18 +605,20 @@ QCoro::Task<> DraftStore::runSyncQueue(SyncRun run)
 
     const auto queue = reloadQueue(run.ownerID, results);
     {
-        // The queue and the drafts it confirmed reach the disk in one replacement.
-        // A failed write leaves the run's results in memory, from where the next write
-        // that succeeds takes them; what reached the server is not at risk meanwhile.
+        // The queue and the drafts it confirmed reach the disk in one replacement, written
+        // without holding the window: nothing the user is told waits for it. A failed write
+        // leaves the run's results in memory, from where the next write that succeeds takes
+        // them; what reached the server is not at risk meanwhile.
         DraftRepository::WriteGroup writes(m_repository);
         (void)m_repository.saveSyncMutations(queue, run.ownerID); // the group's end tells
         if (queue.isEmpty())
             m_lastSuccessfulSyncAt = m_clock();
         const bool persist = queue.isEmpty() || mergedServerCopies;
         const auto persisted = persist ? persistDrafts(run.ownerID) : Result<void>();
-        const auto written = writes.finish();
         if (persist)
-            noteListWrite(persisted && written);
+            finishListWriteInBackground(writes, persisted.has_value());
+        else
+            writes.finishInBackground([](const Result<void> &) {});
     }
     trackQueueLength(queue.size());
     const bool anyFailed =
@@ -629,11 +666,9 @@ QCoro::Task<> DraftStore::fetchRemote(Fetch fetch)
         m_lastSuccessfulSyncAt = m_clock();
         persisted = persistDrafts(m_ownerID);
     }
-    for (const auto &draft : std::as_const(merged))
-        (void)enqueueSync(DraftSyncOperation::upsert, draft.id, draft); // the group's end tells
-    const auto written = writes.finish();
+    enqueueUpserts(merged);
     if (persisted)
-        noteListWrite(*persisted && written);
+        finishListWriteInBackground(writes, persisted->has_value());
     drainSyncQueue(false);
 }
 

@@ -209,6 +209,9 @@ private:
     [[nodiscard]] Result<void> persistDrafts(const std::optional<QString> &ownerID);
     // Records whether the last write of the list (its group included) reached storage.
     void noteListWrite(bool written);
+    // Ends `writes`, which hold a write of the list (`persisted`: whether the repository took
+    // it), without waiting for storage; notes the outcome when storage tells it.
+    void finishListWriteInBackground(DraftRepository::WriteGroup &writes, bool persisted);
     SaveOutcome saveEditorText();
     void bumpLocalRevision() { ++m_localRevision; }
     void track(AppTelemetryEvent event, QMap<QString, QString> parameters = {}) const;
@@ -216,6 +219,7 @@ private:
 
     [[nodiscard]] Result<void> enqueueSync(DraftSyncOperation operation, const QUuid &draftID,
                                            const std::optional<Draft> &draft);
+    void enqueueUpserts(const QList<Draft> &drafts);
     void syncDelete(const QUuid &id);
     void rearmParkedSyncMutations();
     void drainSyncQueue(bool thenFetchRemote);
@@ -249,6 +253,8 @@ private:
     // A write of the list failed and none has succeeded since: what it held is only in
     // memory, so saving unchanged text writes again instead of claiming it is saved.
     bool m_hasUnwrittenChanges = false;
+    // Counts the writes of the list, so that a late answer of storage cannot undo a later one.
+    quint64 m_listWrites = 0;
     quint64 m_localRevision = 0;
     std::optional<QDateTime> m_lastSuccessfulSyncAt;
 };

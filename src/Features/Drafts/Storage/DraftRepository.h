@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 // Where the draft store keeps each owner's drafts and each account's sync queue. The owner
@@ -41,6 +43,13 @@ public:
     // storage. By default each write stands alone.
     virtual void beginWrites() {}
     [[nodiscard]] virtual Result<void> endWrites() { return {}; }
+    // endWrites() for writes that nothing waits for: storage may take the group on another
+    // thread, and `done` runs on this thread once it knows, told as endWrites() would tell.
+    // Reads in between see the writes. By default the group ends at once.
+    virtual void endWritesInBackground(std::function<void(Result<void>)> done)
+    {
+        done(endWrites());
+    }
 
     // beginWrites() for the life of the object; finish() ends the group early and tells
     // whether it reached storage.
@@ -66,6 +75,14 @@ public:
                 return {};
             m_finished = true;
             return m_repository.endWrites();
+        }
+        // finish() without waiting for storage (endWritesInBackground()).
+        void finishInBackground(std::function<void(Result<void>)> done)
+        {
+            if (m_finished)
+                return done({});
+            m_finished = true;
+            m_repository.endWritesInBackground(std::move(done));
         }
 
     private:

@@ -4,6 +4,10 @@
 #include "DraftStorageError.h"
 #include "UserDefaults.h"
 
+#include <QSet>
+
+#include <ranges>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -111,9 +115,17 @@ DraftSnapshot::Read
 UserDefaultsDraftRepository::readSnapshot(const std::optional<QString> &ownerID) const
 {
     using Readability = DraftSnapshot::Readability;
-    const auto bytes = m_defaults.data(scopedKey(ownerID));
-    if (!bytes)
+    const QString key = scopedKey(ownerID);
+    const auto bytes = m_defaults.data(key);
+    if (!bytes) {
+        m_decodedSnapshots.remove(key);
         return {DraftSnapshot::empty(ownerID, m_clock()), Readability::complete};
+    }
+    // The signed-out key and a member named "signed-out" share a key, not an owner.
+    if (const auto decoded = m_decodedSnapshots.constFind(key);
+        decoded != m_decodedSnapshots.cend() && decoded->read.snapshot.ownerID == ownerID &&
+        decoded->bytes == *bytes)
+        return decoded->read;
     bool exact = true;
     const auto document = parseStored(*bytes, exact);
     if (!document)
@@ -121,6 +133,12 @@ UserDefaultsDraftRepository::readSnapshot(const std::optional<QString> &ownerID)
     auto read = DraftSnapshot::read(*document, ownerID, m_clock(), DraftPolicy::maxDrafts);
     if (!exact && read.readability == Readability::complete)
         read.readability = Readability::partial;
+    // A whole record in the current form took nothing from the clock.
+    if (document->isObject() && read.readability == Readability::complete &&
+        read.snapshot.ownerID == ownerID)
+        m_decodedSnapshots.insert(key, {*bytes, read});
+    else
+        m_decodedSnapshots.remove(key);
     return read;
 }
 
@@ -136,13 +154,23 @@ Result<void> UserDefaultsDraftRepository::saveSnapshot(const DraftSnapshot &snap
                                                        const std::optional<QString> &ownerID)
 {
     const auto json = snapshot.toJson();
-    if (!DraftSnapshot::fromJson(JsonReader(json)))
+    const auto readBack = DraftSnapshot::fromJson(JsonReader(json));
+    if (!readBack)
         return fail(storageError(DraftStorageError::unencodable));
     const auto stored = readSnapshot(ownerID).readability;
     if (stored == DraftSnapshot::Readability::newer)
         return fail(storageError(DraftStorageError::newerVersion));
-    return replace(scopedKey(ownerID), AppJson::encode(json),
-                   stored == DraftSnapshot::Readability::complete);
+    const QString key = scopedKey(ownerID);
+    const QByteArray bytes = AppJson::encode(json);
+    auto written = replace(key, bytes, stored == DraftSnapshot::Readability::complete);
+    // What reading these bytes back gives, unless reading would cut or change the list.
+    const auto ids = readBack->drafts | std::views::transform(&Draft::id);
+    if (readBack->ownerID == ownerID && readBack->drafts.size() <= DraftPolicy::maxDrafts &&
+        QSet<QUuid>(ids.begin(), ids.end()).size() == readBack->drafts.size())
+        m_decodedSnapshots.insert(key, {bytes, {*readBack, DraftSnapshot::Readability::complete}});
+    else
+        m_decodedSnapshots.remove(key);
+    return written;
 }
 
 void UserDefaultsDraftRepository::deleteDrafts(const std::optional<QString> &ownerID)
@@ -152,15 +180,22 @@ void UserDefaultsDraftRepository::deleteDrafts(const std::optional<QString> &own
 
 DraftSyncMutation::QueueRead UserDefaultsDraftRepository::readQueue(const QString &ownerID) const
 {
-    const auto bytes = m_defaults.data(syncQueueKey(ownerID));
-    if (!bytes)
+    const QString key = syncQueueKey(ownerID);
+    const auto bytes = m_defaults.data(key);
+    if (!bytes) {
+        m_decodedQueues.remove(key);
         return {};
+    }
+    if (const auto decoded = m_decodedQueues.constFind(key);
+        decoded != m_decodedQueues.cend() && decoded->bytes == *bytes)
+        return decoded->read;
     bool exact = true;
     const auto document = parseStored(*bytes, exact);
     if (!document || !document->isArray())
         return {{}, false};
     auto read = DraftSyncMutation::readQueue(document->array());
     read.isComplete = read.isComplete && exact;
+    m_decodedQueues.insert(key, {*bytes, read});
     return read;
 }
 
@@ -175,9 +210,14 @@ UserDefaultsDraftRepository::saveSyncMutations(const QList<DraftSyncMutation> &m
                                                const QString &ownerID)
 {
     const auto json = DraftSyncMutation::queueToJson(mutations);
-    if (!DraftSyncMutation::queueFromJson(json))
+    auto readBack = DraftSyncMutation::queueFromJson(json);
+    if (!readBack)
         return fail(storageError(DraftStorageError::unencodable));
-    return replace(syncQueueKey(ownerID), AppJson::encode(json), readQueue(ownerID).isComplete);
+    const QString key = syncQueueKey(ownerID);
+    const QByteArray bytes = AppJson::encode(json);
+    auto written = replace(key, bytes, readQueue(ownerID).isComplete);
+    m_decodedQueues.insert(key, {bytes, {std::move(*readBack), true}});
+    return written;
 }
 
 void UserDefaultsDraftRepository::deleteSyncMutations(const QString &ownerID)
@@ -217,4 +257,11 @@ Result<void> UserDefaultsDraftRepository::endWrites()
     if (!m_defaults.endWrites())
         return fail(storageError(DraftStorageError::writeFailed));
     return {};
+}
+
+void UserDefaultsDraftRepository::endWritesInBackground(std::function<void(Result<void>)> done)
+{
+    m_defaults.endWritesInBackground([done = std::move(done)](bool written) {
+        done(written ? Result<void>() : fail(storageError(DraftStorageError::writeFailed)));
+    });
 }

@@ -2,7 +2,9 @@
 
 #include "DraftRepository.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -11,8 +13,11 @@ class UserDefaults;
 
 // The draft repository on the user-defaults store. Records are UTF-8 JSON under keys made
 // from the base key: "<key>.<member id>" and "<key>.signed-out" for snapshots,
-// "<key>.syncQueue.<member id>" for queues. Keeps no cache: every call reads or writes the
-// store.
+// "<key>.syncQueue.<member id>" for queues. Every call reads or writes the store; what it
+// decoded last from each record is kept beside the bytes it came from, and reused only while
+// the store still holds exactly those bytes: a sync run reads the same queue of large drafts
+// after every answer, and parsing it anew each time held the window for hundreds of
+// milliseconds.
 //
 // Records are read element by element, so one draft or queue entry that cannot be read costs
 // only itself. Before a record that was not wholly read is replaced, its stored bytes are
@@ -40,6 +45,7 @@ public:
     void deleteSyncMutations(const QString &ownerID) override;
     void beginWrites() override;
     [[nodiscard]] Result<void> endWrites() override;
+    void endWritesInBackground(std::function<void(Result<void>)> done) override;
 
 private:
     [[nodiscard]] QString scopedKey(const std::optional<QString> &ownerID) const;
@@ -52,7 +58,16 @@ private:
                                        bool storedWasRead);
     void removeWithBackups(const QString &key);
 
+    // A record's stored bytes and what reading them gave. Only reads that do not depend on
+    // the clock (a whole record in the current form) are kept.
+    template<typename Read> struct Decoded {
+        QByteArray bytes;
+        Read read;
+    };
+
     QString m_key;
     UserDefaults &m_defaults;
     Clock m_clock;
+    mutable QHash<QString, Decoded<DraftSnapshot::Read>> m_decodedSnapshots;
+    mutable QHash<QString, Decoded<DraftSyncMutation::QueueRead>> m_decodedQueues;
 };
