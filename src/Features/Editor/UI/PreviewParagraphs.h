@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// The preview's text as a list of its lines between line feeds, one row each (role
+// "paragraph"), for a column of Text items. Setting a new text changes only the rows whose
+// text changed, and inserts or removes rows where line feeds came or went: a key press
+// lays out and draws again the one paragraph it changed, where a single Text would lay out
+// and draw the whole post. Every other character, line separators included, stays in its
+// paragraph, so each Text breaks its lines as one Text given the whole text would.
+class PreviewParagraphs : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+
+public:
+    enum Role { ParagraphRole = Qt::UserRole + 1 };
+
+    // The rows that turn `from` into `to`: `start` rows kept at the beginning, then `removed`
+    // rows of `from` replaced by `inserted` rows of `to`; whatever follows is kept.
+    struct Change {
+        qsizetype start = 0;
+        qsizetype removed = 0;
+        qsizetype inserted = 0;
+
+        friend bool operator==(const Change &, const Change &) = default;
+    };
+    [[nodiscard]] static Change change(const QStringList &from, const QStringList &to);
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] QString text() const { return m_text; }
+    void setText(const QString &text);
+    [[nodiscard]] QStringList paragraphs() const { return m_paragraphs; }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void textChanged();
+
+private:
+    QString m_text;
+    // Always at least one row: an empty text is one empty paragraph, a line high.
+    QStringList m_paragraphs{QString()};
+};
