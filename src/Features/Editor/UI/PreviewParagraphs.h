@@ -15,7 +15,7 @@ class PreviewParagraphs : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged FINAL)
 
 public:
     enum Role { ParagraphRole = Qt::UserRole + 1 };
