@@ -970,6 +970,12 @@ private Q_SLOTS:
         QTest::newRow("emoji, marks, line separators and CR LF") << QStringList{
             u"Go \U0001F680 now\r\nthen"_s, u"Go \U0001F680\U0001F680 n\u0336ow\u2028then\r\n"_s};
         QTest::newRow("white space at both ends") << QStringList{u"  Hello  "_s, u"\n Hello\t"_s};
+        QString lines;
+        for (int i = 0; i < 24; ++i)
+            lines += (i % 5 == 4 ? u"\n"_s : QString()) + u"Line %1, "_s.arg(i) + styled.left(20) +
+                     u"\n"_s;
+        QTest::newRow("many lines in many Texts, blank ones among them") << QStringList{
+            lines, lines.left(100) + u"\n\nx"_s + lines.mid(100), lines.left(300) + lines.mid(302)};
     }
     void previewLooksLikeOneTextOfTheWholePost()
     {
@@ -999,6 +1005,9 @@ private Q_SLOTS:
             QCOMPARE(preview->property("lineCount").toInt(), whole->property("lineCount").toInt());
             // The column places its paragraphs when the window polishes its items.
             QTRY_COMPARE(preview->implicitHeight(), whole->implicitHeight());
+            // A long text is shown by several Texts (and the column's repeater).
+            if (text.count(u'\n') > 20)
+                QVERIFY(paragraphs->childItems().size() > 3);
             const QImage split = grab(preview);
             paragraphs->setVisible(false);
             whole->setVisible(true);

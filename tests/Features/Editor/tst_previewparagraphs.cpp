@@ -57,40 +57,61 @@ private Q_SLOTS:
         QCOMPARE(result, to);
     }
 
-    // Each new text touches only the rows it changed, and the rows end as the text's lines.
-    void newTextTouchesOnlyTheRowsItChanged_data()
+    // Rows are whole lines: joined by line feeds they give the text back, and no row but the
+    // last ends in an empty line (a Text under another then draws what one Text would).
+    void rowsAreRunsOfWholeLines_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QString draft;
+        for (int i = 0; i < 200; ++i)
+            draft += u"Line %1 of a long draft.\n"_s.arg(i);
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("one line") << u"Hello"_s;
+        QTest::newRow("blank lines and a trailing break") << u"One\n\n\nTwo\n"_s;
+        QTest::newRow("only line feeds") << u"\n\n\n"_s;
+        QTest::newRow("CR LF, separators, styled letters") << u"\U0001D5EE\r\nb\u2028c\u2029d\n"_s;
+        QTest::newRow("a long draft of short lines") << draft;
+    }
+    void rowsAreRunsOfWholeLines()
+    {
+        QFETCH(QString, text);
+        const QStringList rows = PreviewParagraphs::rows(text);
+        QCOMPARE(rows.join(u'\n'), text);
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i)
+            QVERIFY2(!rows[i].isEmpty() && !rows[i].endsWith(u'\n'), qPrintable(rows[i]));
+        // Far fewer Text items than lines for a long text.
+        const qsizetype lines = text.count(u'\n') + 1;
+        if (lines > 100)
+            QVERIFY2(rows.size() < lines / 2, qPrintable(QString::number(rows.size())));
+    }
+
+    // A key press changes its own row and at most the one its line feed joins or splits; the
+    // rows end as the new text's rows.
+    void keyPressTouchesOnlyItsRows_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<Rows>("changed");
-        QTest::addColumn<Rows>("inserted");
-        QTest::addColumn<Rows>("removed");
 
-        const QString post = u"First line\n\nSecond paragraph\nThird"_s;
-        QTest::newRow("from nothing")
-            << QString() << u"Hello"_s << Rows{{0, 0}} << Rows{} << Rows{};
-        QTest::newRow("a key in the last paragraph")
-            << post << post + u"s"_s << Rows{{3, 3}} << Rows{} << Rows{};
-        QTest::newRow("a key in the first paragraph")
-            << post << u"A "_s + post << Rows{{0, 0}} << Rows{} << Rows{};
-        QTest::newRow("a line feed typed at the end")
-            << post << post + u"\n"_s << Rows{} << Rows{{4, 4}} << Rows{};
-        QTest::newRow("a blank line removed")
-            << post << u"First line\nSecond paragraph\nThird"_s << Rows{} << Rows{} << Rows{{1, 1}};
-        QTest::newRow("a paragraph split") << post << u"First line\n\nSecond\nparagraph\nThird"_s
-                                           << Rows{{2, 2}} << Rows{{3, 3}} << Rows{};
-        QTest::newRow("emptied") << post << QString() << Rows{{0, 0}} << Rows{} << Rows{{1, 3}};
-        QTest::newRow("styled letters and emoji, CR kept in its paragraph")
-            << u"\U0001D5EE\r\nb"_s << u"\U0001D5EE\U0001F680\r\nb"_s << Rows{{0, 0}} << Rows{}
-            << Rows{};
+        QString draft;
+        for (int i = 0; i < 60; ++i)
+            draft += u"Line %1 of a draft, with a few words.\n"_s.arg(i);
+        const qsizetype middle = draft.indexOf(u"Line 30"_s);
+        QTest::newRow("from nothing") << QString() << u"H"_s;
+        QTest::newRow("a letter at the end") << draft << draft + u"s"_s;
+        QTest::newRow("a letter in the middle")
+            << draft << draft.left(middle) + u"x"_s + draft.mid(middle);
+        QTest::newRow("a line feed in the middle")
+            << draft << draft.left(middle + 4) + u"\n"_s + draft.mid(middle + 4);
+        QTest::newRow("a line feed removed") << draft << draft.left(middle - 1) + draft.mid(middle);
+        QTest::newRow("a styled letter for another")
+            << draft + u"\U0001D5EE"_s << draft + u"\U0001D5EF"_s;
+        QTest::newRow("emptied") << u"One\nTwo"_s << QString();
     }
-    void newTextTouchesOnlyTheRowsItChanged()
+    void keyPressTouchesOnlyItsRows()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(Rows, changed);
-        QFETCH(Rows, inserted);
-        QFETCH(Rows, removed);
 
         PreviewParagraphs model;
         model.setText(from);
@@ -110,16 +131,22 @@ private Q_SLOTS:
         QSignalSpy textChanged(&model, &PreviewParagraphs::textChanged);
 
         model.setText(to);
-        QCOMPARE(reported.changed, changed);
-        QCOMPARE(reported.inserted, inserted);
-        QCOMPARE(reported.removed, removed);
         QCOMPARE(textChanged.size(), 1);
         QCOMPARE(model.text(), to);
-        const QStringList lines = to.split(u'\n');
-        QCOMPARE(model.rowCount(), lines.size());
+        qsizetype touched = 0;
+        for (const auto &rows : {reported.changed, reported.inserted, reported.removed}) {
+            for (const auto &[first, last] : rows)
+                touched += last - first + 1;
+        }
+        if (to.isEmpty() || from.isEmpty())
+            QVERIFY(touched >= 1);
+        else
+            QVERIFY2(touched >= 1 && touched <= 3, qPrintable(QString::number(touched)));
+        const QStringList rows = PreviewParagraphs::rows(to);
+        QCOMPARE(model.rowCount(), rows.size());
         for (int row = 0; row < model.rowCount(); ++row)
             QCOMPARE(model.data(model.index(row), PreviewParagraphs::ParagraphRole).toString(),
-                     lines[row]);
+                     rows[row]);
     }
 };
 

@@ -1,5 +1,35 @@
 #include "PreviewParagraphs.h"
 
+#include <QHash>
+
+namespace {
+
+// About one line in this many ends a row.
+constexpr size_t linesPerRow = 4;
+
+} // namespace
+
+QStringList PreviewParagraphs::rows(const QString &text)
+{
+    QStringList rows;
+    qsizetype rowStart = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype lineEnd = text.indexOf(u'\n'); lineEnd >= 0;
+         lineEnd = text.indexOf(u'\n', lineStart)) {
+        const QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
+        // Whether a line ends its row depends on that line alone, so an edit moves no row
+        // boundary but its own line's. A row never ends in an empty line: one Text under
+        // another then shows the same lines as one Text of both.
+        if (!line.isEmpty() && qHash(line, size_t(0)) % linesPerRow == 0) {
+            rows.append(text.sliced(rowStart, lineEnd - rowStart));
+            rowStart = lineEnd + 1;
+        }
+        lineStart = lineEnd + 1;
+    }
+    rows.append(text.sliced(rowStart));
+    return rows;
+}
+
 PreviewParagraphs::Change PreviewParagraphs::change(const QStringList &from, const QStringList &to)
 {
     const qsizetype shorter = qMin(from.size(), to.size());
@@ -17,7 +47,7 @@ void PreviewParagraphs::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    QStringList paragraphs = text.split(u'\n');
+    QStringList paragraphs = rows(text);
     const Change rows = change(m_paragraphs, paragraphs);
     // Rows present on both sides change in place; the rest come or go.
     const qsizetype changed = qMin(rows.removed, rows.inserted);

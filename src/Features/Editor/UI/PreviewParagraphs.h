@@ -5,12 +5,13 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-// The preview's text as a list of its lines between line feeds, one row each (role
-// "paragraph"), for a column of Text items. Setting a new text changes only the rows whose
-// text changed, and inserts or removes rows where line feeds came or went: a key press
-// lays out and draws again the one paragraph it changed, where a single Text would lay out
-// and draw the whole post. Every other character, line separators included, stays in its
-// paragraph, so each Text breaks its lines as one Text given the whole text would.
+// The preview's text as a list of rows for a column of Text items (role "paragraph"): runs
+// of a few whole lines, cut at line feeds. Setting a new text changes only the rows whose text
+// changed, and inserts or removes rows where rows came or went: a key press lays out and
+// draws again the few lines around it, where a single Text would lay out and draw the whole
+// post, and a long draft of many short lines still needs only a quarter as many Text items
+// as lines. Every other character, line separators included, stays in its row, so the Texts
+// break their lines as one Text given the whole text would.
 class PreviewParagraphs : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +31,8 @@ public:
         friend bool operator==(const Change &, const Change &) = default;
     };
     [[nodiscard]] static Change change(const QStringList &from, const QStringList &to);
+    // `text` cut into rows; joined by line feeds they give `text` back.
+    [[nodiscard]] static QStringList rows(const QString &text);
 
     using QAbstractListModel::QAbstractListModel;
 
