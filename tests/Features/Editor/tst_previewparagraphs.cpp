@@ -57,8 +57,8 @@ private Q_SLOTS:
         QCOMPARE(result, to);
     }
 
-    // Rows are whole lines: joined by line feeds they give the text back, and no row but the
-    // last ends in an empty line (a Text under another then draws what one Text would).
+    // Rows are whole lines: joined by line feeds they give the text back, and a blank line is a
+    // row of its own (a Text under another then draws what one Text would).
     void rowsAreRunsOfWholeLines_data()
     {
         QTest::addColumn<QString>("text");
@@ -69,6 +69,7 @@ private Q_SLOTS:
         QTest::newRow("nothing") << QString();
         QTest::newRow("one line") << u"Hello"_s;
         QTest::newRow("blank lines and a trailing break") << u"One\n\n\nTwo\n"_s;
+        QTest::newRow("paragraphs of a post") << u"One\ntwo\n\nThree\n\n\nFour"_s;
         QTest::newRow("only line feeds") << u"\n\n\n"_s;
         QTest::newRow("CR LF, separators, styled letters") << u"\U0001D5EE\r\nb\u2028c\u2029d\n"_s;
         QTest::newRow("a long draft of short lines") << draft;
@@ -78,8 +79,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const QStringList rows = PreviewParagraphs::rows(text);
         QCOMPARE(rows.join(u'\n'), text);
-        for (qsizetype i = 0; i + 1 < rows.size(); ++i)
-            QVERIFY2(!rows[i].isEmpty() && !rows[i].endsWith(u'\n'), qPrintable(rows[i]));
+        for (const QString &row : rows)
+            QVERIFY2(!row.startsWith(u'\n') && !row.endsWith(u'\n'), qPrintable(row));
         // Far fewer Text items than lines for a long text.
         const qsizetype lines = text.count(u'\n') + 1;
         if (lines > 100)

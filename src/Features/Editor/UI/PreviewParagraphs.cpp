@@ -4,7 +4,7 @@
 
 namespace {
 
-// About one line in this many ends a row.
+// Within a paragraph of many lines, about one line in this many ends a row.
 constexpr size_t linesPerRow = 4;
 
 } // namespace
@@ -17,10 +17,12 @@ QStringList PreviewParagraphs::rows(const QString &text)
     for (qsizetype lineEnd = text.indexOf(u'\n'); lineEnd >= 0;
          lineEnd = text.indexOf(u'\n', lineStart)) {
         const QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
-        // Whether a line ends its row depends on that line alone, so an edit moves no row
-        // boundary but its own line's. A row never ends in an empty line: one Text under
-        // another then shows the same lines as one Text of both.
-        if (!line.isEmpty() && qHash(line, size_t(0)) % linesPerRow == 0) {
+        // A blank line is a row of its own, as is each paragraph of a post; a paragraph of
+        // many lines is cut further after each line whose hash says so. Whether a line ends its
+        // row depends on that line and the next alone, so an edit moves no row boundary but
+        // around its own line.
+        const bool blankNext = lineEnd + 1 >= text.size() || text[lineEnd + 1] == u'\n';
+        if (line.isEmpty() || blankNext || qHash(line, size_t(0)) % linesPerRow == 0) {
             rows.append(text.sliced(rowStart, lineEnd - rowStart));
             rowStart = lineEnd + 1;
         }

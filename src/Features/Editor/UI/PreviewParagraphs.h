@@ -5,13 +5,14 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-// The preview's text as a list of rows for a column of Text items (role "paragraph"): runs
-// of a few whole lines, cut at line feeds. Setting a new text changes only the rows whose text
-// changed, and inserts or removes rows where rows came or went: a key press lays out and
-// draws again the few lines around it, where a single Text would lay out and draw the whole
-// post, and a long draft of many short lines still needs only a quarter as many Text items
-// as lines. Every other character, line separators included, stays in its row, so the Texts
-// break their lines as one Text given the whole text would.
+// The preview's text as a list of rows for a column of Text items (role "paragraph"): each
+// paragraph of the post and each blank line a row, a paragraph of many lines cut further into
+// runs of a few lines. Setting a new text changes only the rows whose text changed, and
+// inserts or removes rows where rows came or went: a key press lays out and draws again its
+// own paragraph, where a single Text would lay out and draw the whole post, and a long draft
+// of many short lines needs about a quarter as many Text items as lines. Every other
+// character, line separators included, stays in its row, so the Texts break their lines as
+// one Text given the whole text would.
 class PreviewParagraphs : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
