@@ -45,8 +45,8 @@ namespace {
 
 constexpr int warmUpKeys = 10;
 constexpr int measuredKeys = 60;
-constexpr double medianBudgetMs = 8;
-constexpr double worstBudgetMs = 16;
+constexpr double medianBudgetMs = 5;
+constexpr double worstBudgetMs = 10;
 
 // The editor never signs in here.
 class NoSignIn final : public AccountAuthServicing {

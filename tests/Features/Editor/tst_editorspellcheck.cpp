@@ -218,6 +218,53 @@ private Q_SLOTS:
         }
     }
 
+    // Each wave is an item only as large as its word, so typing draws again only the waves it
+    // moved: a key press in another paragraph leaves the wave as it was, one before the word on
+    // its line moves it along.
+    void eachWaveIsDrawnByAnItemOfItsOwn()
+    {
+        Harness h;
+        QVERIFY(h.show(u"A tset\nSecond line"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(h.drawn(), 1, 20000);
+        auto *underlines = h.view->rootObject()->findChild<QQuickItem *>(u"spellingUnderlines"_s);
+        const auto waves = [underlines] { return underlines->childItems(); };
+        QCOMPARE(waves().size(), 1);
+        QQuickItem *wave = waves().constFirst();
+        QRectF word;
+        QMetaObject::invokeMethod(h.textArea(), "positionToRectangle", Q_RETURN_ARG(QRectF, word),
+                                  Q_ARG(int, 2));
+        const QRectF end = [&] {
+            QRectF rect;
+            QMetaObject::invokeMethod(h.textArea(), "positionToRectangle",
+                                      Q_RETURN_ARG(QRectF, rect), Q_ARG(int, 6));
+            return rect;
+        }();
+        const QRectF covered(wave->position(), wave->size());
+        QVERIFY2(covered.left() < word.left() && covered.right() > end.left() &&
+                     covered.width() < end.left() - word.left() + 12 && covered.height() <= 10 &&
+                     covered.top() > word.top() && covered.top() < word.bottom(),
+                 qPrintable(u"wave %1,%2 %3x%4"_s.arg(covered.x())
+                                .arg(covered.y())
+                                .arg(covered.width())
+                                .arg(covered.height())));
+
+        h.textArea()->forceActiveFocus();
+        QTRY_VERIFY(h.textArea()->hasActiveFocus());
+        h.textArea()->setProperty("cursorPosition", h.textArea()->property("length"));
+        QTest::keyClick(h.view.get(), 's');
+        QTRY_COMPARE(h.store->editorText(), u"A tset\nSecond lines"_s);
+        QTest::qWait(100);
+        QCOMPARE(waves(), QList<QQuickItem *>{wave});
+        QCOMPARE(QRectF(wave->position(), wave->size()), covered);
+
+        h.textArea()->setProperty("cursorPosition", 1);
+        QTest::keyClick(h.view.get(), 'B');
+        QTRY_COMPARE(h.store->editorText(), u"AB tset\nSecond lines"_s);
+        QTRY_VERIFY(wave->x() > covered.x());
+        QCOMPARE(h.drawn(), 1);
+        QCOMPARE(waves().size(), 1);
+    }
+
     // Switched off, nothing is underlined; switched on again, the underlines come back.
     void switchingOffTakesTheUnderlinesAway()
     {

@@ -23,8 +23,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickView>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -278,6 +280,16 @@ void turnWheel(QQuickView &view, QQuickItem *item, int notches)
     timestamp += 1000;
     wheel.setTimestamp(timestamp);
     QCoreApplication::sendEvent(&view, &wheel);
+}
+
+// The item as drawn, children included, wherever the page is scrolled.
+QImage grab(QQuickItem *item)
+{
+    const QSharedPointer<QQuickItemGrabResult> result = item->grabToImage();
+    if (!result)
+        return {};
+    QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
+    return ready.wait(5000) ? result->image() : QImage();
 }
 
 QString accessibleName(QQuickItem *item)
@@ -936,6 +948,75 @@ private Q_SLOTS:
             QCOMPARE(marker->y(), desktopY);
         h.screenshot(u"fold-phone-"_s +
                      QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    // The card shows each paragraph in a Text of its own, so that a key press lays out only
+    // its paragraph; text after text, the card looks exactly as one Text given the whole
+    // text: the same lines, at the same places, in the same pixels.
+    void previewLooksLikeOneTextOfTheWholePost_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+
+        const QString post = u"Three years ago I shipped my first product to 12 customers. Most "
+                             "of what I believed about pricing turned out to be wrong!"_s;
+        const QString styled = TextFormatting::bold(post);
+        QTest::newRow("one line typed") << QStringList{u"H"_s, u"Hi"_s, u"Hi there"_s};
+        QTest::newRow("blank lines, a trailing break, paragraphs joined")
+            << QStringList{u"One\n\nTwo\n"_s, u"One\n\n\nTwo\n\n"_s, u"One\nTwo"_s};
+        QTest::newRow("a long paragraph, edited in the middle")
+            << QStringList{post, post.left(40) + u"x\ny"_s + post.mid(40), post};
+        QTest::newRow("styled letters typed and deleted") << QStringList{
+            styled + u"\n\n"_s + post, styled + TextFormatting::bold(u"a"_s), styled.chopped(2)};
+        QTest::newRow("emoji, marks, line separators and CR LF") << QStringList{
+            u"Go \U0001F680 now\r\nthen"_s, u"Go \U0001F680\U0001F680 n\u0336ow\u2028then\r\n"_s};
+        QTest::newRow("white space at both ends") << QStringList{u"  Hello  "_s, u"\n Hello\t"_s};
+        QString lines;
+        for (int i = 0; i < 24; ++i)
+            lines += (i % 5 == 4 ? u"\n"_s : QString()) + u"Line %1, "_s.arg(i) + styled.left(20) +
+                     u"\n"_s;
+        QTest::newRow("many lines in many Texts, blank ones among them") << QStringList{
+            lines, lines.left(100) + u"\n\nx"_s + lines.mid(100), lines.left(300) + lines.mid(302)};
+    }
+    void previewLooksLikeOneTextOfTheWholePost()
+    {
+        QFETCH(QStringList, texts);
+        Harness h;
+        h.viewModel->setEditorText(texts.first());
+        QVERIFY(h.show());
+        auto *preview = h.item(u"previewText"_s);
+        auto *paragraphs = h.item(u"previewParagraphs"_s);
+        // The fold's marker moves after a pause in typing; it is no part of this comparison.
+        h.item(u"seeMoreMarker"_s)->setVisible(false);
+
+        QQmlComponent component(h.view->engine());
+        component.setData("import QtQuick\nimport Quillet.Shared\n"
+                          "Text { textFormat: Text.PlainText; wrapMode: Text.Wrap; "
+                          "font: AppStyle.body; color: AppStyle.ink; visible: false }",
+                          QUrl(u"qrc:/OneText.qml"_s));
+        std::unique_ptr<QQuickItem> whole(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(whole, qPrintable(component.errorString()));
+        whole->setParentItem(preview);
+        whole->setWidth(preview->width());
+
+        for (const QString &text : texts) {
+            h.viewModel->setEditorText(text);
+            whole->setProperty("text", text);
+            QCOMPARE(preview->property("text").toString(), text);
+            QCOMPARE(preview->property("lineCount").toInt(), whole->property("lineCount").toInt());
+            // The column places its paragraphs when the window polishes its items.
+            QTRY_COMPARE(preview->implicitHeight(), whole->implicitHeight());
+            // A long text is shown by several Texts (and the column's repeater).
+            if (text.count(u'\n') > 20)
+                QVERIFY(paragraphs->childItems().size() > 3);
+            const QImage split = grab(preview);
+            paragraphs->setVisible(false);
+            whole->setVisible(true);
+            const QImage one = grab(preview);
+            paragraphs->setVisible(true);
+            whole->setVisible(false);
+            QVERIFY(!split.isNull());
+            QCOMPARE(split, one);
+        }
     }
 
     void typingFollowsInThePreviewAndRecordsTheFirstEditOnce()

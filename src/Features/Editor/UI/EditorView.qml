@@ -464,17 +464,50 @@ Rectangle {
                                 }
                             }
                         }
-                        Text {
+                        // The post's text, one Text for each paragraph: a key press lays out
+                        // and draws again only the paragraph it changed.
+                        Item {
                             id: previewText
                             objectName: "previewText"
+                            readonly property string text: root.viewModel.previewText
+                            readonly property font font: AppStyle.body
+                            readonly property int lineCount: {
+                                let lines = 0
+                                for (let i = 0; i < previewParagraphs.count; ++i) {
+                                    const paragraph = previewParagraphs.itemAt(i)
+                                    if (paragraph)
+                                        lines += paragraph.lineCount
+                                }
+                                return lines
+                            }
                             Layout.fillWidth: true
-                            text: root.viewModel.previewText
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            font: AppStyle.body
-                            color: AppStyle.ink
+                            implicitHeight: paragraphColumn.implicitHeight
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
+
+                            PreviewParagraphs {
+                                id: paragraphModel
+                                text: previewText.text
+                            }
+                            Column {
+                                id: paragraphColumn
+                                objectName: "previewParagraphs"
+                                width: parent.width
+                                Repeater {
+                                    id: previewParagraphs
+                                    model: paragraphModel
+                                    Text {
+                                        required property string paragraph
+                                        width: paragraphColumn.width
+                                        text: paragraph
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.Wrap
+                                        font: previewText.font
+                                        color: AppStyle.ink
+                                        Accessible.ignored: true
+                                    }
+                                }
+                            }
 
                             // Where the feed folds this post: found after a pause in typing,
                             // drawn over the card's own text without moving it.

@@ -16,20 +16,20 @@ class PreviewFold : public QObject {
     QML_ELEMENT
 
     // The text the card shows.
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged FINAL)
     // The card's font and text width.
-    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
-    Q_PROPERTY(qreal cardWidth READ cardWidth WRITE setCardWidth NOTIFY cardWidthChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged FINAL)
+    Q_PROPERTY(qreal cardWidth READ cardWidth WRITE setCardWidth NOTIFY cardWidthChanged FINAL)
     // Fold as a phone would instead of the desktop feed.
-    Q_PROPERTY(bool phone READ phone WRITE setPhone NOTIFY phoneChanged)
+    Q_PROPERTY(bool phone READ phone WRITE setPhone NOTIFY phoneChanged FINAL)
     // The feed's text width in use.
-    Q_PROPERTY(qreal feedWidth READ feedWidth NOTIFY phoneChanged)
+    Q_PROPERTY(qreal feedWidth READ feedWidth NOTIFY phoneChanged FINAL)
 
     // The first hidden character, -1 when the feed shows the whole post.
-    Q_PROPERTY(int position READ position NOTIFY foldChanged)
-    Q_PROPERTY(bool folds READ folds NOTIFY foldChanged)
+    Q_PROPERTY(int position READ position NOTIFY foldChanged FINAL)
+    Q_PROPERTY(bool folds READ folds NOTIFY foldChanged FINAL)
     // The bottom edge of the card's line that holds the last shown character.
-    Q_PROPERTY(qreal markerY READ markerY NOTIFY foldChanged)
+    Q_PROPERTY(qreal markerY READ markerY NOTIFY foldChanged FINAL)
 
 public:
     // How long the text must rest before the fold follows it.

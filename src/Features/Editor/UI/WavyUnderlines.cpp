@@ -3,22 +3,65 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickPaintedItem>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <cmath>
 
 namespace {
 
 constexpr qreal waveLength = 4;
 constexpr qreal waveHeight = 1.5;
+// Room around a wave's line for its crests and its pen.
+constexpr qreal margin = 2 * waveHeight + 1;
+
+// One wave, drawn in an item that covers it and no more. The item sits on whole pixels and
+// draws the wave at its line's fraction of a pixel, so a wave looks the same wherever it is.
+class Wave final : public QQuickPaintedItem {
+public:
+    explicit Wave(QQuickItem *parent)
+        : QQuickPaintedItem(parent)
+    {
+        setAntialiasing(true);
+    }
+
+    void show(const WavyUnderlines::Line &line)
+    {
+        const QPointF origin(std::floor(line.line.x1() - margin),
+                             std::floor(line.line.y1() - margin));
+        setPosition(origin);
+        setSize(QSizeF(std::ceil(line.line.x2() + margin) - origin.x(),
+                       std::ceil(line.line.y1() + margin) - origin.y()));
+        m_line = {line.line.translated(-origin), line.color};
+        update();
+    }
+
+    void paint(QPainter *painter) override
+    {
+        const QLineF &line = m_line.line;
+        QPainterPath wave(line.p1());
+        bool up = true;
+        for (qreal x = line.x1(); x < line.x2(); x += waveLength / 2) {
+            const qreal next = qMin(x + waveLength / 2, line.x2());
+            wave.quadTo((x + next) / 2, line.y1() + (up ? -waveHeight : waveHeight) * 2, next,
+                        line.y1());
+            up = !up;
+        }
+        painter->setPen(QPen(m_line.color, 1));
+        painter->drawPath(wave);
+    }
+
+private:
+    WavyUnderlines::Line m_line;
+};
 
 } // namespace
 
 WavyUnderlines::WavyUnderlines(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+    : QQuickItem(parent)
+{}
 
 void WavyUnderlines::setDocument(QQuickTextDocument *document)
 {
@@ -72,27 +115,19 @@ void WavyUnderlines::gather()
             }
         }
     }
-    const bool countChanges = lines.size() != m_lines.size();
-    if (lines.isEmpty() && m_lines.isEmpty())
+    if (lines == m_lines)
         return;
+    const bool countChanges = lines.size() != m_lines.size();
+    while (m_waves.size() > lines.size())
+        delete m_waves.takeLast();
+    while (m_waves.size() < lines.size())
+        m_waves.append(new Wave(this));
+    // Only the waves that moved or changed are drawn again.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i >= m_lines.size() || lines[i] != m_lines[i])
+            static_cast<Wave *>(m_waves[i])->show(lines[i]);
+    }
     m_lines = std::move(lines);
-    update();
     if (countChanges)
         emit countChanged();
-}
-
-void WavyUnderlines::paint(QPainter *painter)
-{
-    for (const Line &line : std::as_const(m_lines)) {
-        QPainterPath wave(line.line.p1());
-        bool up = true;
-        for (qreal x = line.line.x1(); x < line.line.x2(); x += waveLength / 2) {
-            const qreal next = qMin(x + waveLength / 2, line.line.x2());
-            wave.quadTo((x + next) / 2, line.line.y1() + (up ? -waveHeight : waveHeight) * 2, next,
-                        line.line.y1());
-            up = !up;
-        }
-        painter->setPen(QPen(line.color, 1));
-        painter->drawPath(wave);
-    }
 }
