@@ -648,9 +648,12 @@ private Q_SLOTS:
         m_app = std::make_unique<QuilletDesktopApp>(Bundle(bundleDirectory()));
         int frames = 0;
         int framesAtHandOver = -1;
-        QMetaObject::Connection handOvers, swaps;
+        // So is the spell-check dictionary, which the editor asks for as it lays out its text.
+        int framesAtDictionary = -1;
+        QMetaObject::Connection handOvers, dictionaries, swaps;
         const auto disconnect = qScopeGuard([&] {
             QObject::disconnect(handOvers);
+            QObject::disconnect(dictionaries);
             QObject::disconnect(swaps);
         });
         handOvers = QObject::connect(&container().draftStore, &DraftStore::sessionChanged,
@@ -658,6 +661,12 @@ private Q_SLOTS:
                                          if (framesAtHandOver < 0)
                                              framesAtHandOver = frames;
                                      });
+        SpellCheckService &spellCheck = container().spellCheckService;
+        dictionaries =
+            QObject::connect(&spellCheck, &SpellCheckService::stateChanged, &spellCheck, [&] {
+                if (framesAtDictionary < 0 && spellCheck.isLoaded())
+                    framesAtDictionary = frames;
+            });
         QVERIFY(m_app->showWindow());
         m_window = m_app->window();
         QVERIFY(m_window);
@@ -669,6 +678,9 @@ private Q_SLOTS:
         QTRY_VERIFY(container().linkedInSessionStore.isConnected());
         QTRY_VERIFY(framesAtHandOver >= 0);
         QVERIFY2(framesAtHandOver > 0, "the session was handed over before the first frame");
+        // Held through the first frame, the dictionary still opens for the editor afterwards.
+        QTRY_VERIFY_WITH_TIMEOUT(spellCheck.isActive(), 20000);
+        QVERIFY2(framesAtDictionary > 0, "the dictionary was read before the first frame");
         QCOMPARE(container().mainWindowViewModel.selection(), Section::Editor);
         QTRY_VERIFY(shows(memberName, named(u"preview"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(shows(u"Synced"_s), serverTimeout);

@@ -144,6 +144,10 @@ bool QuilletDesktopApp::showWindow()
         {u"accountViewModel"_s, QVariant::fromValue(&m_container->accountViewModel)},
         {u"spellCheck"_s, QVariant::fromValue(&m_container->spellCheckService)},
     });
+    // The editor asks for its dictionary as it lays out its text, but the first frame shows no
+    // underline: reading the dictionary (tens of milliseconds of processor time, on a machine
+    // that may have two cores) waits until the window is on screen.
+    m_container->spellCheckService.hold();
     m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
     FirstFrameProbe::mark("window loaded");
     if (auto *shown = window()) {
@@ -153,6 +157,7 @@ bool QuilletDesktopApp::showWindow()
         // the sync run) and the reminder's request start once it is on screen.
         afterFirstFrame(*shown, [container = m_container.get()] {
             container->mainWindowViewModel.contentShown();
+            container->spellCheckService.release();
         });
     }
     return !m_engine->rootObjects().isEmpty();

@@ -37,7 +37,7 @@ SpellCheckService::SpellCheckService(SpellCheckSettings &settings,
     m_pool.setExpiryTimeout(-1);
     connect(&m_settings, &SpellCheckSettings::languageChanged, this, [this] {
         if (m_started)
-            open();
+            openWhenFree();
     });
     connect(&m_settings, &SpellCheckSettings::enabledChanged, this, [this] {
         ++m_generation;
@@ -59,7 +59,27 @@ void SpellCheckService::start()
     if (m_started)
         return;
     m_started = true;
-    open();
+    openWhenFree();
+}
+
+void SpellCheckService::hold()
+{
+    m_held = true;
+}
+
+void SpellCheckService::release()
+{
+    m_held = false;
+    if (std::exchange(m_openOnRelease, false))
+        open();
+}
+
+void SpellCheckService::openWhenFree()
+{
+    if (m_held)
+        m_openOnRelease = true;
+    else
+        open();
 }
 
 bool SpellCheckService::isEnabled() const

@@ -50,6 +50,11 @@ public:
 
     // Starts loading in the background; later calls do nothing.
     Q_INVOKABLE void start();
+    // Until release(), start() and a change of language only note that a dictionary is wanted,
+    // and release() opens it: the application holds the service while its window draws its
+    // first frame, so that reading a dictionary does not compete with it.
+    void hold();
+    void release();
 
     [[nodiscard]] bool isEnabled() const;
     void setEnabled(bool enabled);
@@ -90,6 +95,8 @@ private:
     };
 
     void open();
+    // Opens the dictionary now, or on release() while held.
+    void openWhenFree();
     void flushQueued();
     void accept(const QString &word);
 
@@ -97,6 +104,8 @@ private:
     QStringList m_systemLanguages;
     std::shared_ptr<Worker> m_worker;
     bool m_started = false;
+    bool m_held = false;
+    bool m_openOnRelease = false;
     bool m_isLoaded = false;
     bool m_isOpen = false;
     QString m_language;

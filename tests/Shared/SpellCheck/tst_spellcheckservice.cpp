@@ -87,6 +87,35 @@ private Q_SLOTS:
         QTRY_COMPARE(h.service.isCorrect(u"helo"_s), std::optional<bool>(false));
     }
 
+    // Held, start() and a change of language open nothing; release() opens the dictionary
+    // then, and answers the words asked for meanwhile. A release with nothing wanted opens none.
+    void holdDefersOpeningToRelease()
+    {
+        Harness h;
+        h.service.hold();
+        h.service.release();
+        QTest::qWait(200);
+        QVERIFY(!h.service.isLoaded());
+
+        h.service.hold();
+        h.service.start();
+        h.service.chooseLanguage(u"en_US"_s);
+        h.service.check({u"helo"_s});
+        QTest::qWait(500);
+        QVERIFY(!h.service.isLoaded());
+        QCOMPARE(h.service.isCorrect(u"helo"_s), std::nullopt);
+
+        QSignalSpy reset(&h.service, &SpellCheckService::reset);
+        h.service.release();
+        QTRY_VERIFY_WITH_TIMEOUT(h.service.isLoaded(), 20000);
+        QVERIFY(h.service.isActive());
+        QCOMPARE(h.service.language(), u"en_US"_s);
+        QTRY_COMPARE(h.service.isCorrect(u"helo"_s), std::optional<bool>(false));
+        // Opened once, not once for start() and again for the language.
+        QTest::qWait(200);
+        QCOMPARE(reset.count(), 1);
+    }
+
     void checksWords_data()
     {
         QTest::addColumn<QString>("word");
