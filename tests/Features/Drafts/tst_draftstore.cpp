@@ -454,6 +454,9 @@ private Q_SLOTS:
         store.saveCurrentDraft();
         QCOMPARE(store.statusMessage(), u"Draft could not be saved on this computer."_s);
         service.succeed(); // the run ends, and cannot write either
+        // The run's write goes to the writer thread. A write that waits comes after it, so
+        // the folder is put back only once the run has tried.
+        defaults.setBool(u"test.afterTheRun"_s, true);
 
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(folder + u".away"_s, folder));
