@@ -173,9 +173,10 @@ void UserDefaults::setBool(const QString &key, bool value)
     record(storedKey(key), QVariant(value));
     // A mark that did not reach the disk goes out with the next write, or is set again: no
     // need to hold the event loop for it.
-    beginWrites();
-    m_hasGroupedWrites = true;
-    endWritesInBackground();
+    if (m_writeGroupDepth > 0)
+        m_hasGroupedWrites = true;
+    else
+        writeInBackground({});
 }
 
 bool UserDefaults::contains(const QString &key) const
@@ -253,8 +254,17 @@ void UserDefaults::endWritesInBackground(std::function<void(bool)> done)
         return finish(true);
     if (!std::exchange(m_hasGroupedWrites, false))
         return finish(true);
+    writeInBackground(std::move(done));
+}
+
+void UserDefaults::writeInBackground(std::function<void(bool)> done)
+{
     const quint64 upTo = m_changeNumber;
-    startWrite().then(&m_resultContext, [this, upTo, done = std::move(done)](bool whole) {
+    // Every change not yet on disk goes with each write: one that an earlier write failed to
+    // take is taken now.
+    auto written =
+        QtConcurrent::run(&m_writer, [this, changes = m_unconfirmed] { return write(changes); });
+    written.then(&m_resultContext, [this, upTo, done = std::move(done)](bool whole) {
         if (whole)
             confirm(upTo);
         // A later write may have taken this one's changes to the disk meanwhile.
@@ -283,13 +293,6 @@ bool UserDefaults::isConfirmed(quint64 number) const
 {
     return std::none_of(m_unconfirmed.cbegin(), m_unconfirmed.cend(),
                         [number](const Change &change) { return change.number <= number; });
-}
-
-QFuture<bool> UserDefaults::startWrite()
-{
-    // Every change not yet on disk goes with each write: one that an earlier write failed to
-    // take is taken now.
-    return QtConcurrent::run(&m_writer, [this, changes = m_unconfirmed] { return write(changes); });
 }
 
 bool UserDefaults::writeThrough()

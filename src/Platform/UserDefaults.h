@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSettings>
@@ -116,9 +115,10 @@ private:
     [[nodiscard]] static QString backupKey(const QString &key, int number);
     void record(const QString &storedKey, std::optional<QVariant> value);
     [[nodiscard]] bool writeThrough();
-    // Hands every unconfirmed change to the writer thread; the future tells whether the file
-    // that holds them reached the disk whole.
-    [[nodiscard]] QFuture<bool> startWrite();
+    // Hands every unconfirmed change to the writer thread and, back on this thread, confirms
+    // what reached the disk; `done`, if given, is then told whether every change made so far
+    // is on disk.
+    void writeInBackground(std::function<void(bool)> done);
     // Applies `changes` and replaces the file: on the writer thread, or on this one while the
     // writer is idle.
     [[nodiscard]] bool write(const QList<Change> &changes);
