@@ -416,8 +416,9 @@ Result<void> DraftStore::enqueueSync(DraftSyncOperation operation, const QUuid &
 }
 
 // Queues an upload of each draft, in order, as enqueueSync() would one by one (each is
-// counted as the queue grows), but reads and writes the queue once and asks for one run:
-// with large drafts, a read and a write of the whole queue per draft held the window.
+// counted as the queue grows), but reads and writes the queue once, and leaves asking for
+// the run to the caller: with large drafts, a read and a write of the whole queue per draft
+// held the window.
 void DraftStore::enqueueUpserts(const QList<Draft> &drafts)
 {
     if (drafts.isEmpty())
@@ -434,7 +435,6 @@ void DraftStore::enqueueUpserts(const QList<Draft> &drafts)
     }
     (void)m_repository.saveSyncMutations(queue, *m_ownerID); // the caller's group tells
     setSyncStatus(DraftSyncStatus::pending);
-    drainSyncQueue(false);
 }
 
 void DraftStore::syncDelete(const QUuid &id)
