@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillet.Shared
 import Quillet.App
 
@@ -40,9 +40,9 @@ Item {
     Accessible.name: "Send feedback"
     Accessible.focusable: true
     Accessible.onPressAction: button.clicked()
-    ToolTip.text: Accessible.name
-    ToolTip.visible: hover.hovered && !drag.active
-    ToolTip.delay: 600
+    T.ToolTip.text: Accessible.name
+    T.ToolTip.visible: hover.hovered && !drag.active
+    T.ToolTip.delay: 600
     onClicked: viewModel.openFeedback()
     onContentSizeChanged: viewModel.fitFeedbackButton(contentSize)
 

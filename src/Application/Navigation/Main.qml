@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillet.Shared
 import Quillet.Insights
 import Quillet.Drafts
@@ -10,7 +10,10 @@ import Quillet.App
 import Quillet.SpellCheck
 
 // The application's one window. Light colours whatever the desktop's theme, lime accent.
-ApplicationWindow {
+// The window and the controls of its first screen are built on the controls' templates, with
+// the looks given here: the controls' style and its files are read only when a later screen
+// or a popup needs them.
+T.ApplicationWindow {
     id: window
     required property MainWindowViewModel viewModel
     required property InsightsViewModel insightsViewModel

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Quillet.Shared
 import Quillet.Insights
@@ -21,22 +21,30 @@ Item {
     // sheet covers the window.
     readonly property bool covered: viewModel.isContentCovered
 
-    SplitView {
+    T.SplitView {
         id: split
         anchors.fill: parent
         orientation: Qt.Horizontal
+        // A six-point bar between the sidebar and the section, in the palette's button colour,
+        // lighter while the pointer is over it and darker while dragged.
+        handle: Rectangle {
+            implicitWidth: 6
+            implicitHeight: split.height
+            color: T.SplitHandle.pressed ? split.palette.mid
+                 : (T.SplitHandle.hovered ? split.palette.midlight : split.palette.button)
+        }
 
         Sidebar {
-            SplitView.preferredWidth: 210
-            SplitView.minimumWidth: 170
-            SplitView.maximumWidth: 320
+            T.SplitView.preferredWidth: 210
+            T.SplitView.minimumWidth: 170
+            T.SplitView.maximumWidth: 320
             viewModel: root.viewModel
         }
 
         StackLayout {
             id: detail
             objectName: "detail"
-            SplitView.fillWidth: true
+            T.SplitView.fillWidth: true
             // The sections are declared in the enumeration's order.
             currentIndex: root.viewModel.selection
 
@@ -122,62 +130,31 @@ Item {
         }
     }
 
-    Popup {
-        id: feedbackSheet
-        objectName: "feedbackSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(560, root.width - 80)
-        height: Math.min(600, root.height - 60)
-        modal: true
-        // Takes the keyboard as it opens: Escape closes it at once, and Tab moves through it.
-        focus: true
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
-        background: Rectangle {
-            color: AppStyle.paper
-            radius: 10
-        }
-        // The form is built when the sheet first opens.
-        contentItem: ScreenLoader {
-            id: feedbackLoader
-            // Keeps the sheet's keyboard within the form.
-            focus: true
-            screen: root.feedbackScreen
-            fallback: feedbackPlaceholder
-        }
-        onAboutToShow: feedbackLoader.active = true
-        onOpened: feedbackLoader.item?.takeKeyboard?.()
-        onClosed: root.viewModel.closeFeedback()
-    }
-
-    Component {
-        id: feedbackPlaceholder
-        ColumnLayout {
-            spacing: 16
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: AppStyle.standardMargin
-                text: "Send feedback"
-                font: AppStyle.title3
-                color: AppStyle.ink
-            }
-            Item { Layout.fillHeight: true }
-            SecondaryButton {
-                Layout.margins: AppStyle.standardMargin
-                text: "Close"
-                onClicked: root.viewModel.closeFeedback()
-            }
-        }
-    }
+    // The feedback sheet, built the first time feedback is asked for: neither it nor the
+    // popup controls it is made of are read before the first frame.
+    property QtObject feedbackSheet: null
 
     Connections {
         target: root.viewModel
         function onShowsFeedbackChanged() {
-            if (root.viewModel.showsFeedback)
-                feedbackSheet.open();
-            else
-                feedbackSheet.close();
+            if (!root.viewModel.showsFeedback) {
+                root.feedbackSheet?.close();
+                return;
+            }
+            if (!root.feedbackSheet) {
+                const component = Qt.createComponent("FeedbackSheet.qml");
+                root.feedbackSheet = component.createObject(root, {
+                    parent: T.Overlay.overlay,
+                    viewModel: root.viewModel,
+                    host: root
+                });
+                if (!root.feedbackSheet) {
+                    console.warn(component.errorString());
+                    return;
+                }
+                root.feedbackSheet.screen = Qt.binding(() => root.feedbackScreen);
+            }
+            root.feedbackSheet.open();
         }
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillet.Shared
 import Quillet.App
 
@@ -31,7 +31,7 @@ Rectangle {
         }
 
         // A list item to assistive technology (a plain button would read as a push button).
-        delegate: ItemDelegate {
+        delegate: T.ItemDelegate {
             id: row
             required property var modelData
             required property int index
@@ -39,8 +39,10 @@ Rectangle {
             objectName: "section" + modelData.label
             width: ListView.view.width
             height: 32
+            padding: 12
             leftPadding: 10
             rightPadding: 10
+            spacing: 8
             focusPolicy: Qt.StrongFocus
             hoverEnabled: true
             Accessible.role: Accessible.ListItem

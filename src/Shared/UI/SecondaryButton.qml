@@ -1,11 +1,15 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Quillet.Shared
 
 // Full-width panel-coloured button with a thin ink border; 0.7 opacity fill while pressed.
-Button {
+T.Button {
     id: control
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
     Layout.fillWidth: true
     Layout.preferredWidth: 1 // buttons side by side share the width equally
     topPadding: AppStyle.buttonInset

@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillet.Shared
 
 // A borderless button showing one symbol in a square frame: a faint ink square while the
 // pointer is over it, a stronger one while pressed, a ring when the keyboard focuses it. Its
 // accessibility label is the caller's `Accessible.name`; assistive technology can press it.
 // Its tool tip (ToolTip.text) shows only while it can be used and is shown.
-AbstractButton {
+T.AbstractButton {
     id: control
     property string symbol
     property real pointSize: 17
@@ -20,8 +20,8 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.onPressAction: control.clicked()
-    ToolTip.visible: hovered && enabled && opacity > 0 && ToolTip.text.length > 0
-    ToolTip.delay: 600
+    T.ToolTip.visible: hovered && enabled && opacity > 0 && T.ToolTip.text.length > 0
+    T.ToolTip.delay: 600
 
     contentItem: SymbolImage {
         symbol: control.symbol

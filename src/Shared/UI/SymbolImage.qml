@@ -10,4 +10,5 @@ IconImage {
     source: AppStyle.symbol(symbol)
     sourceSize: Qt.size(pointSize, pointSize)
     color: AppStyle.ink
+    asynchronous: true
 }

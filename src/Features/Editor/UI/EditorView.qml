@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Quillet.Shared
 import Quillet.Editor
@@ -81,7 +81,7 @@ Rectangle {
         onActivated: root.viewModel.publish()
     }
 
-    component ToolbarTextButton: AbstractButton {
+    component ToolbarTextButton: T.AbstractButton {
         id: textButton
         property string shortcut
         property int command
@@ -91,9 +91,9 @@ Rectangle {
         font.weight: Font.Medium
         Accessible.role: Accessible.Button
         Accessible.onPressAction: textButton.clicked()
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
-        ToolTip.text: Accessible.name + " (" + shortcut + ")"
+        T.ToolTip.visible: hovered
+        T.ToolTip.delay: 600
+        T.ToolTip.text: Accessible.name + " (" + shortcut + ")"
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
         onClicked: root.format(command)
@@ -126,7 +126,7 @@ Rectangle {
     readonly property color warningColor: Qt.darker(AppStyle.coral, 1.6)
 
     // One side of the fold's two-way switch above the preview card.
-    component FoldWidthButton: AbstractButton {
+    component FoldWidthButton: T.AbstractButton {
         id: foldButton
         checkable: true
         autoExclusive: true
@@ -139,8 +139,8 @@ Rectangle {
         Accessible.checkable: true
         Accessible.checked: checked
         Accessible.onPressAction: foldButton.click()
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
+        T.ToolTip.visible: hovered
+        T.ToolTip.delay: 600
         background: Rectangle {
             radius: 6
             color: foldButton.checked ? AppStyle.panel : "transparent"
@@ -191,7 +191,7 @@ Rectangle {
                         pointSize: 17
                         frameSize: 28
                         Accessible.name: "Back to drafts"
-                        ToolTip.text: Accessible.name
+                        T.ToolTip.text: Accessible.name
                         onClicked: root.showDrafts()
                     }
                     Text {
@@ -210,7 +210,7 @@ Rectangle {
                         pointSize: 17
                         frameSize: 28
                         Accessible.name: "New post"
-                        ToolTip.text: "New post (Ctrl+N)"
+                        T.ToolTip.text: "New post (Ctrl+N)"
                         onClicked: root.viewModel.newPost()
                     }
                 }
@@ -284,7 +284,7 @@ Rectangle {
                                         Accessible.name: root.viewModel.isNaturalizing
                                                          ? "Naturalizing English"
                                                          : "Naturalize English"
-                                        ToolTip.text: Accessible.name
+                                        T.ToolTip.text: Accessible.name
                                         onClicked: root.viewModel.naturalizeEnglish()
                                     }
                                     ToolbarSeparator {}
@@ -295,7 +295,7 @@ Rectangle {
                                         tint: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g,
                                                       AppStyle.ink.b, 0.72)
                                         Accessible.name: "Bulleted list"
-                                        ToolTip.text: Accessible.name + " (Ctrl+Shift+8)"
+                                        T.ToolTip.text: Accessible.name + " (Ctrl+Shift+8)"
                                         onClicked: root.format(EditorFormat.Bullets)
                                     }
                                     SymbolButton {
@@ -305,7 +305,7 @@ Rectangle {
                                         tint: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g,
                                                       AppStyle.ink.b, 0.72)
                                         Accessible.name: "Numbered list"
-                                        ToolTip.text: Accessible.name + " (Ctrl+Shift+7)"
+                                        T.ToolTip.text: Accessible.name + " (Ctrl+Shift+7)"
                                         onClicked: root.format(EditorFormat.Numbered)
                                     }
                                 }
@@ -346,7 +346,7 @@ Rectangle {
                                 enabled: root.viewModel.hasEditorText
                                 opacity: enabled ? 1 : 0
                                 Accessible.name: "Clear post text"
-                                ToolTip.text: Accessible.name
+                                T.ToolTip.text: Accessible.name
                                 onClicked: root.viewModel.clearEditor()
                             }
                         }
@@ -401,14 +401,14 @@ Rectangle {
                         objectName: "foldDesktop"
                         text: "Desktop"
                         checked: !fold.phone
-                        ToolTip.text: "LinkedIn's feed on a computer: 552 pixels wide"
+                        T.ToolTip.text: "LinkedIn's feed on a computer: 552 pixels wide"
                         onClicked: fold.phone = false
                     }
                     FoldWidthButton {
                         objectName: "foldPhone"
                         text: "Phone"
                         checked: fold.phone
-                        ToolTip.text: "LinkedIn's app on a phone: 343 pixels wide"
+                        T.ToolTip.text: "LinkedIn's app on a phone: 343 pixels wide"
                         onClicked: fold.phone = true
                     }
                 }
@@ -561,9 +561,9 @@ Rectangle {
                                 HoverHandler {
                                     id: markerHover
                                 }
-                                ToolTip.visible: markerHover.hovered
-                                ToolTip.delay: 300
-                                ToolTip.text: "An estimate: LinkedIn's feed shows about three "
+                                T.ToolTip.visible: markerHover.hovered
+                                T.ToolTip.delay: 300
+                                T.ToolTip.text: "An estimate: LinkedIn's feed shows about three "
                                               + "lines of a post and hides the rest behind "
                                               + "\u201C\u2026see more\u201D. Where it folds "
                                               + "depends on the reader's screen and fonts."
@@ -611,9 +611,9 @@ Rectangle {
                 objectName: "saveButton"
                 text: "Save draft"
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: "Save draft (Ctrl+S)"
+                T.ToolTip.visible: hovered
+                T.ToolTip.delay: 600
+                T.ToolTip.text: "Save draft (Ctrl+S)"
                 onClicked: root.viewModel.save()
             }
             PrimaryButton {
@@ -621,9 +621,9 @@ Rectangle {
                 text: root.viewModel.isPosting ? "Posting..." : "Post to LinkedIn"
                 enabled: !root.busy
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: "Post to LinkedIn (Ctrl+Return)"
+                T.ToolTip.visible: hovered
+                T.ToolTip.delay: 600
+                T.ToolTip.text: "Post to LinkedIn (Ctrl+Return)"
                 onClicked: root.viewModel.publish()
             }
         }

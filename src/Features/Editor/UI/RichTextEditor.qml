@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillet.Shared
 import Quillet.Editor
 import Quillet.SpellCheck
@@ -70,9 +70,15 @@ Item {
         const word = spelling.misspeltWordAt(position)
         if (word.word === undefined)
             return
-        spellMenu.at = point
+        spellMenuAt = point
         spelling.requestSuggestions(position)
     }
+
+    // Where the spelling menu opens, in the text area.
+    property point spellMenuAt
+    // The spelling menu, built the first time a word's menu opens: the menu's controls are
+    // not read before the editor is first drawn.
+    property QtObject spellMenu: null
 
     implicitHeight: area.implicitHeight
 
@@ -89,56 +95,28 @@ Item {
         textArea: area
         service: root.spellCheck
         onSuggestionsReady: (start, length, word, suggestions) => {
-            spellMenu.start = start
-            spellMenu.length = length
-            spellMenu.word = word
-            spellMenu.suggestions = suggestions.slice(0, 5)
-            spellMenu.popup(area, spellMenu.at.x, spellMenu.at.y)
-        }
-    }
-
-    Menu {
-        id: spellMenu
-        objectName: "spellMenu"
-        property point at
-        property int start
-        property int length
-        property string word
-        property var suggestions: []
-
-        Instantiator {
-            model: spellMenu.suggestions
-            delegate: MenuItem {
-                required property string modelData
-                text: modelData
-                font.bold: true
-                onTriggered: spelling.replace(spellMenu.start, spellMenu.length, spellMenu.word,
-                                              modelData)
+            if (!root.spellMenu) {
+                const component = Qt.createComponent("SpellMenu.qml")
+                root.spellMenu = component.createObject(root, { spelling: spelling })
+                if (!root.spellMenu) {
+                    console.warn(component.errorString())
+                    return
+                }
             }
-            onObjectAdded: (index, object) => spellMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => spellMenu.removeItem(object)
-        }
-        MenuItem {
-            text: "No suggestions"
-            enabled: false
-            visible: spellMenu.suggestions.length === 0
-            height: visible ? implicitHeight : 0
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "addToDictionary"
-            text: "Add to dictionary"
-            onTriggered: spelling.addToDictionary(spellMenu.word)
-        }
-        MenuItem {
-            objectName: "ignoreWord"
-            text: "Ignore"
-            onTriggered: spelling.ignore(spellMenu.word)
+            root.spellMenu.start = start
+            root.spellMenu.length = length
+            root.spellMenu.word = word
+            root.spellMenu.suggestions = suggestions.slice(0, 5)
+            root.spellMenu.popup(area, root.spellMenuAt.x, root.spellMenuAt.y)
         }
     }
 
-    TextArea {
+    T.TextArea {
         id: area
+        implicitWidth: Math.max(contentWidth + leftPadding + rightPadding,
+                                implicitBackgroundWidth + leftInset + rightInset)
+        implicitHeight: Math.max(contentHeight + topPadding + bottomPadding,
+                                 implicitBackgroundHeight + topInset + bottomInset)
         width: parent.width
         // Fills the control when the text is short, so a click anywhere in it reaches the text.
         height: Math.max(implicitHeight, parent.height)
@@ -149,6 +127,10 @@ Item {
         selectByMouse: true
         persistentSelection: true
         padding: 0
+        // The text keeps a little room from the box's left edge.
+        leftPadding: 4
+        selectionColor: palette.highlight
+        selectedTextColor: palette.highlightedText
         background: null
         Accessible.name: "Post text"
 
