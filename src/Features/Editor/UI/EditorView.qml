@@ -439,28 +439,34 @@ Rectangle {
                             color: AppStyle.muted
                             Accessible.name: text
                         }
-                        RowLayout {
+                        // The member's picture, name and headline. Built while the account
+                        // has a profile: there is none before the first frame, whose session
+                        // is handed over after it.
+                        Loader {
                             objectName: "authorRow"
                             visible: root.viewModel.hasProfile
-                            spacing: 10
-                            LinkedInProfilePhoto {
-                                objectName: "authorPhoto"
-                                pictureURL: root.viewModel.profilePictureURL
-                                size: 48
-                            }
-                            ColumnLayout {
-                                spacing: 2
-                                PlainText {
-                                    objectName: "authorName"
-                                    text: root.viewModel.profileName
-                                    font: AppStyle.headline
-                                    color: AppStyle.ink
+                            active: visible
+                            sourceComponent: RowLayout {
+                                spacing: 10
+                                LinkedInProfilePhoto {
+                                    objectName: "authorPhoto"
+                                    pictureURL: root.viewModel.profilePictureURL
+                                    size: 48
                                 }
-                                PlainText {
-                                    objectName: "authorHeadline"
-                                    text: root.viewModel.profileHeadline
-                                    font: AppStyle.subheadline
-                                    color: AppStyle.muted
+                                ColumnLayout {
+                                    spacing: 2
+                                    PlainText {
+                                        objectName: "authorName"
+                                        text: root.viewModel.profileName
+                                        font: AppStyle.headline
+                                        color: AppStyle.ink
+                                    }
+                                    PlainText {
+                                        objectName: "authorHeadline"
+                                        text: root.viewModel.profileHeadline
+                                        font: AppStyle.subheadline
+                                        color: AppStyle.muted
+                                    }
                                 }
                             }
                         }
@@ -581,12 +587,17 @@ Rectangle {
                     font: AppStyle.subheadline
                     color: AppStyle.muted
                 }
-                // Brings back the text that a new post or the clear button set aside.
-                SecondaryButton {
+                // Brings back the text that a new post or the clear button set aside; built
+                // while it is offered.
+                Loader {
                     objectName: "undoButton"
                     visible: root.viewModel.canUndoSetAside
-                    text: "Undo"
-                    onClicked: root.viewModel.undoSetAside()
+                    active: visible
+                    Layout.fillWidth: true
+                    sourceComponent: SecondaryButton {
+                        text: "Undo"
+                        onClicked: root.viewModel.undoSetAside()
+                    }
                 }
 
                 Item { implicitHeight: AppStyle.standardMargin }
