@@ -10,9 +10,12 @@
 #include "RenderingSetup.h"
 #include "SingleInstance.h"
 
+#include <QDebug>
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QQmlComponent>
+#include <QQmlError>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -122,7 +125,7 @@ QuilletDesktopApp::~QuilletDesktopApp()
 {
     // The window goes first: its bindings read the container's view models, and would
     // otherwise run once more against view models that are already gone.
-    qDeleteAll(m_engine->rootObjects());
+    m_window.reset();
     m_container.reset();
 }
 
@@ -133,7 +136,18 @@ bool QuilletDesktopApp::showWindow()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = WindowSize::fitted(m_container->windowSize.stored(),
                                           screen ? screen->availableSize() : QSize());
-    m_engine->setInitialProperties({
+    // The editor asks for its dictionary as it lays out its text, but the first frame shows no
+    // underline: reading the dictionary (tens of milliseconds of processor time, on a machine
+    // that may have two cores) waits until the window is on screen.
+    m_container->spellCheckService.hold();
+    // The window's own files are read first, the window waiting for them. The editor's, which
+    // the window asks for as it is built, are read next on the engine's loading thread while
+    // this thread builds the window, rather than after it.
+    QQmlComponent windowComponent(m_engine.get(), QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+    const QQmlComponent editorTypes(m_engine.get(),
+                                    QUrl(u"qrc:/Quillet/Editor/UI/EditorView.qml"_s),
+                                    QQmlComponent::Asynchronous);
+    m_window.reset(qobject_cast<QQuickWindow *>(windowComponent.createWithInitialProperties({
         {u"width"_s, size.width()},
         {u"height"_s, size.height()},
         {u"viewModel"_s, QVariant::fromValue(&m_container->mainWindowViewModel)},
@@ -143,24 +157,22 @@ bool QuilletDesktopApp::showWindow()
         {u"feedbackViewModel"_s, QVariant::fromValue(&m_container->feedbackViewModel)},
         {u"accountViewModel"_s, QVariant::fromValue(&m_container->accountViewModel)},
         {u"spellCheck"_s, QVariant::fromValue(&m_container->spellCheckService)},
-    });
-    // The editor asks for its dictionary as it lays out its text, but the first frame shows no
-    // underline: reading the dictionary (tens of milliseconds of processor time, on a machine
-    // that may have two cores) waits until the window is on screen.
-    m_container->spellCheckService.hold();
-    m_engine->load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+    })));
     FirstFrameProbe::mark("window loaded");
-    if (auto *shown = window()) {
-        m_container->windowSize.follow(*shown);
-        // The first frame shows the editor and the sidebar, which need neither the account's
-        // drafts nor the network: the hand-over of the session (reading the account's drafts,
-        // the sync run) and the reminder's request start once it is on screen.
-        afterFirstFrame(*shown, [container = m_container.get()] {
-            container->mainWindowViewModel.contentShown();
-            container->spellCheckService.release();
-        });
+    if (!m_window) {
+        for (const QQmlError &error : windowComponent.errors())
+            qCritical().noquote() << error.toString();
+        return false;
     }
-    return !m_engine->rootObjects().isEmpty();
+    m_container->windowSize.follow(*m_window);
+    // The first frame shows the editor and the sidebar, which need neither the account's
+    // drafts nor the network: the hand-over of the session (reading the account's drafts, the
+    // sync run) and the reminder's request start once it is on screen.
+    afterFirstFrame(*m_window, [container = m_container.get()] {
+        container->mainWindowViewModel.contentShown();
+        container->spellCheckService.release();
+    });
+    return true;
 }
 
 void QuilletDesktopApp::raiseWindow(const QVariantMap &platformData)
@@ -187,8 +199,7 @@ void QuilletDesktopApp::raiseWindow(const QVariantMap &platformData)
 
 QQuickWindow *QuilletDesktopApp::window() const
 {
-    const auto roots = m_engine->rootObjects();
-    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    return m_window.get();
 }
 
 void QuilletDesktopApp::prepare()
@@ -235,9 +246,7 @@ int QuilletDesktopApp::run(int argc, char **argv)
     // The icon is the desktop's, not part of the first frame: reading it (the icon theme's
     // index, the image plugins, a PNG of every size) waits until the window has been drawn.
     afterFirstFrame(*app.window(), [] { QGuiApplication::setWindowIcon(applicationIcon()); });
-    if (measureStartUp) {
-        if (auto *window = qobject_cast<QQuickWindow *>(app.m_engine->rootObjects().constFirst()))
-            FirstFrameProbe::install(*window);
-    }
+    if (measureStartUp)
+        FirstFrameProbe::install(*app.window());
     return QGuiApplication::exec();
 }

@@ -4,12 +4,12 @@
 #include "Bundle.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QVariantMap>
 
 #include <memory>
 
 class AppContainer;
-class QQuickWindow;
 
 // The application: runs the start-up sequence in its constructor and shows the one window.
 class QuilletDesktopApp {
@@ -49,4 +49,6 @@ private:
     // Declared first so that it outlives the container, whose sign-in sheet uses it.
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<AppContainer> m_container;
+    // Built by showWindow(); goes before the container, whose view models its bindings read.
+    std::unique_ptr<QQuickWindow> m_window;
 };

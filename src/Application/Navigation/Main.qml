@@ -18,10 +18,12 @@ T.ApplicationWindow {
     required property MainWindowViewModel viewModel
     required property InsightsViewModel insightsViewModel
     // The screens built by their own features, plugged in by the application; a placeholder
-    // shows until then. All but the editor (the section shown at start) are named by their
-    // files, not their types: a type named here would be read, with everything it imports (the
-    // feedback form's file dialogs, say), before the first frame. Each is read when its section
-    // is first shown, with its required properties and a function for each signal it answers.
+    // shows until then. Each is named by its file, not its type: a type named here would be
+    // read, with everything it imports (the feedback form's file dialogs, say), before the
+    // window could be built. Each is read when its section is first shown, with its required
+    // properties, a function for each signal it answers and a function for each property that
+    // follows the window. The editor, shown at start, is read while the window is being built
+    // (QuilletDesktopApp asks for it then).
     // The drafts list; opening a draft reaches the window's view model through the application.
     property DraftsViewModel draftsViewModel: null
     property var draftsScreen: draftsViewModel ? ({
@@ -29,7 +31,15 @@ T.ApplicationWindow {
         properties: { viewModel: draftsViewModel }
     }) : null
     property EditorViewModel editorViewModel: null
-    property Component editorScreen: editorViewModel ? editorComponent : null
+    property var editorScreen: editorViewModel ? ({
+        file: "qrc:/Quillet/Editor/UI/EditorView.qml",
+        properties: { viewModel: editorViewModel, spellCheck: window.spellCheck },
+        bindings: { covered: () => window.viewModel.isContentCovered },
+        handlers: {
+            showDrafts: () => window.viewModel.showDrafts(),
+            postSucceeded: () => window.viewModel.showPostedToast()
+        }
+    }) : null
     // The settings section; its feedback bar opens the window's feedback sheet.
     property AccountViewModel accountViewModel: null
     property var settingsScreen: accountViewModel ? ({
@@ -71,17 +81,6 @@ T.ApplicationWindow {
         highlightedText: AppStyle.ink
         link: AppStyle.ink
         mid: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.2)
-    }
-
-    Component {
-        id: editorComponent
-        EditorView {
-            viewModel: window.editorViewModel
-            spellCheck: window.spellCheck
-            covered: window.viewModel.isContentCovered
-            onShowDrafts: window.viewModel.showDrafts()
-            onPostSucceeded: window.viewModel.showPostedToast()
-        }
     }
 
     MainSplitView {

@@ -1,9 +1,10 @@
 import QtQuick
 
 // Shows `screen` once active: a Component, or a screen's file, read only then, given as
-// { file, properties, handlers }: its URL, its required properties, and a function for each of
-// its signals to answer. Without a screen it shows `fallback`. (Not "url": every Component
-// has a url, that of the file it was declared in.)
+// { file, properties, bindings, handlers }: its URL, its required properties, a function for
+// each property that follows a value elsewhere, and a function for each of its signals to
+// answer. Without a screen it shows `fallback`. (Not "url": every Component has a url, that of
+// the file it was declared in.)
 Loader {
     property var screen: null
     property Component fallback: null
@@ -24,6 +25,9 @@ Loader {
     onActiveChanged: showScreen()
     onScreenChanged: showScreen()
     onLoaded: {
+        const bindings = screen && screen.bindings ? screen.bindings : {}
+        for (const property in bindings)
+            item[property] = Qt.binding(bindings[property])
         const handlers = screen && screen.handlers ? screen.handlers : {}
         for (const name in handlers)
             item[name].connect(handlers[name])
