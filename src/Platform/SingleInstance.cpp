@@ -15,6 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// RequestName's flag and answers, as the bus defines them.
+constexpr uint doNotQueue = 4;
+constexpr uint primaryOwner = 1;
+constexpr uint alreadyOwner = 4;
+
 // The desktop's interface for a running application, as the first copy answers it. Opening
 // files and named actions mean nothing to this application beyond showing its window.
 class ApplicationAdaptor : public QObject {
@@ -99,12 +104,18 @@ SingleInstance::Claim SingleInstance::claim(const QVariantMap &platformData)
             m_adaptor = new ApplicationAdaptor(this);
             m_bus.registerObject(path, m_adaptor, QDBusConnection::ExportScriptableSlots);
         }
-        const auto registered = m_bus.interface()->registerService(
-            m_applicationID, QDBusConnectionInterface::DontQueueService,
-            QDBusConnectionInterface::DontAllowReplacement);
-        if (!registered.isValid())
+        // Asked with the event loop running, as registerService() would not: the QML engine's
+        // loading thread, started before the claim, needs this thread now and then.
+        QDBusMessage request =
+            QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                           u"org.freedesktop.DBus"_s, u"RequestName"_s);
+        request << m_applicationID << doNotQueue;
+        const QDBusMessage registered =
+            m_bus.call(request, QDBus::BlockWithGui, int(callTimeout.count()));
+        if (registered.type() != QDBusMessage::ReplyMessage)
             break; // the bus would not say: the lock decides
-        if (registered.value() == QDBusConnectionInterface::ServiceRegistered) {
+        const uint owner = registered.arguments().value(0).toUInt();
+        if (owner == primaryOwner || owner == alreadyOwner) {
             m_ownsName = true;
             return takeLock() == Lock::heldByOther ? Claim::otherUnreachable : Claim::first;
         }

@@ -87,6 +87,11 @@ bool activateOnX11(QWindow &window)
 // the desktop file name less any ".desktop" ending. So the name must not end in ".desktop".
 constexpr auto applicationId = "com.northwick.quillet"_L1;
 
+QUrl windowUrl()
+{
+    return QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s);
+}
+
 // The icon from the desktop's icon theme, where an install puts it. Run from its build tree, or
 // where the theme lacks it, the program uses the rendered sizes in the hicolor folder beside its
 // bundle (share/icons/hicolor, next to share/quillet).
@@ -102,12 +107,27 @@ QIcon applicationIcon()
 
 } // namespace
 
+QuilletDesktopApp::LoadingEngine QuilletDesktopApp::startLoading()
+{
+    LoadingEngine loading{std::make_unique<QQmlApplicationEngine>(), nullptr};
+    // The feature modules are linked in statically; their files live under qrc:/<URI path>.
+    loading.engine->addImportPath(u"qrc:/"_s);
+    loading.window = std::make_unique<QQmlComponent>(loading.engine.get(), windowUrl(),
+                                                     QQmlComponent::Asynchronous);
+    FirstFrameProbe::mark("window files asked for");
+    return loading;
+}
+
 // The start-up sequence, in order: crash reporting first, so that a failure in any later
 // step (an invalid configuration aborts) is reported; the renderer, before any window; then
-// the configuration, usage telemetry and its first event, and the composition root.
-QuilletDesktopApp::QuilletDesktopApp(const Bundle &bundle)
-    : m_engine(std::make_unique<QQmlApplicationEngine>())
+// the configuration, usage telemetry and its first event, and the composition root. The
+// window's files load meanwhile on the engine's own thread.
+QuilletDesktopApp::QuilletDesktopApp(const Bundle &bundle, LoadingEngine loading)
 {
+    if (!loading.engine)
+        loading = startLoading();
+    m_engine = std::move(loading.engine);
+    m_windowLoading = std::move(loading.window);
     CrashReporter::start(bundle);
     FirstFrameProbe::mark("crash reporting started");
     RenderingSetup::choose();
@@ -131,8 +151,6 @@ QuilletDesktopApp::~QuilletDesktopApp()
 
 bool QuilletDesktopApp::showWindow()
 {
-    // The feature modules are linked in statically; their files live under qrc:/<URI path>.
-    m_engine->addImportPath(u"qrc:/"_s);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = WindowSize::fitted(m_container->windowSize.stored(),
                                           screen ? screen->availableSize() : QSize());
@@ -140,10 +158,11 @@ bool QuilletDesktopApp::showWindow()
     // underline: reading the dictionary (tens of milliseconds of processor time, on a machine
     // that may have two cores) waits until the window is on screen.
     m_container->spellCheckService.hold();
-    // The window's own files are read first, the window waiting for them. The editor's, which
-    // the window asks for as it is built, are read next on the engine's loading thread while
-    // this thread builds the window, rather than after it.
-    QQmlComponent windowComponent(m_engine.get(), QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+    // Waits for the window's own files, joining the load startLoading() began. The editor's,
+    // which the window asks for as it is built, are read next on the engine's loading thread
+    // while this thread builds the window, rather than after it.
+    QQmlComponent windowComponent(m_engine.get(), windowUrl());
+    m_windowLoading.reset();
     const QQmlComponent editorTypes(m_engine.get(),
                                     QUrl(u"qrc:/Quillet/Editor/UI/EditorView.qml"_s),
                                     QQmlComponent::Asynchronous);
@@ -224,6 +243,9 @@ int QuilletDesktopApp::run(int argc, char **argv)
     const bool measureStartUp = FirstFrameProbe::requested(argc, argv);
     QGuiApplication application(argc, argv);
     FirstFrameProbe::mark("application object");
+    // The window's files start loading at once: the claim waits for the bus with the event
+    // loop running, which lets the engine's loading thread go on meanwhile.
+    LoadingEngine loading = startLoading();
 
     // Before anything reads the settings file, which only one copy may write.
     SingleInstance instance(applicationId, QDBusConnection::sessionBus(),
@@ -238,7 +260,7 @@ int QuilletDesktopApp::run(int argc, char **argv)
         return 1;
     }
 
-    QuilletDesktopApp app;
+    QuilletDesktopApp app(Bundle::main(), std::move(loading));
     if (!app.showWindow())
         return 1;
     QObject::connect(&instance, &SingleInstance::activationRequested, &application,

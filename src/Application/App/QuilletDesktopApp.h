@@ -4,6 +4,7 @@
 #include "Bundle.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QVariantMap>
 
@@ -14,8 +15,18 @@ class AppContainer;
 // The application: runs the start-up sequence in its constructor and shows the one window.
 class QuilletDesktopApp {
 public:
-    // Runs the start-up sequence over `bundle`: the program's own, or a test's.
-    explicit QuilletDesktopApp(const Bundle &bundle = Bundle::main());
+    // The QML engine with the window's files loading on its own thread.
+    struct LoadingEngine {
+        std::unique_ptr<QQmlApplicationEngine> engine;
+        std::unique_ptr<QQmlComponent> window;
+    };
+    // Makes the engine and starts loading the window's files, so that the rest of the
+    // start-up runs while they load. Needs the application object.
+    [[nodiscard]] static LoadingEngine startLoading();
+
+    // Runs the start-up sequence over `bundle`: the program's own, or a test's. Takes the
+    // engine `loading` from startLoading(), or makes one.
+    explicit QuilletDesktopApp(const Bundle &bundle = Bundle::main(), LoadingEngine loading = {});
     ~QuilletDesktopApp();
     QuilletDesktopApp(const QuilletDesktopApp &) = delete;
     QuilletDesktopApp &operator=(const QuilletDesktopApp &) = delete;
@@ -48,6 +59,8 @@ public:
 private:
     // Declared first so that it outlives the container, whose sign-in sheet uses it.
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // The window's files on their way, until showWindow() builds the window.
+    std::unique_ptr<QQmlComponent> m_windowLoading;
     std::unique_ptr<AppContainer> m_container;
     // Built by showWindow(); goes before the container, whose view models its bindings read.
     std::unique_ptr<QQuickWindow> m_window;
