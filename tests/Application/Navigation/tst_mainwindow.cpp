@@ -20,6 +20,8 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -222,6 +224,52 @@ private Q_SLOTS:
         QCOMPARE(m_window->color(), AppStyle::paper());
         QCOMPARE(item("detail")->property("currentIndex").toInt(), int(Section::Editor));
         saveScreenshot(u"mainwindow-editor.png"_s);
+    }
+
+    // The first screen (the sidebar and the editor with its preview) is built on the controls'
+    // templates: no controls style, whose files take milliseconds to read, is read before it
+    // shows. A style import in one of its files would slow every start-up.
+    void firstScreenReadsNoControlsStyle()
+    {
+        m_editor = std::make_unique<EditorFixture>();
+        static QMutex mutex;
+        static QStringList imports;
+        imports.clear();
+        QLoggingCategory::setFilterRules(u"qt.qml.import.debug=true"_s);
+        // Imports are read on the engine's loading thread.
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+                if (context.category && QLatin1StringView(context.category) == "qt.qml.import"_L1) {
+                    const QMutexLocker lock(&mutex);
+                    imports.append(message);
+                }
+            });
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(u"qrc:/"_s);
+        engine.setInitialProperties(
+            {{u"viewModel"_s, QVariant::fromValue(m_model.get())},
+             {u"insightsViewModel"_s, QVariant::fromValue(m_insights.get())},
+             {u"editorViewModel"_s, QVariant::fromValue(m_editor->viewModel.get())}});
+        engine.load(QUrl(u"qrc:/Quillet/App/Navigation/Main.qml"_s));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(find(window->contentItem(), "editor"_L1));
+        QVERIFY(find(window->contentItem(), "previewText"_L1));
+
+        const QMutexLocker lock(&mutex);
+        QVERIFY2(!imports.isEmpty(), "the import log is silent");
+        for (const QString &line : std::as_const(imports)) {
+            QVERIFY2(!line.contains("QtQuick/Controls/qmldir"_L1) &&
+                         !line.contains("QtQuick/Controls/Basic/qmldir"_L1),
+                     qPrintable(line));
+        }
     }
 
     void sidebarSwitchesSections_data()
