@@ -60,6 +60,9 @@ Rectangle {
                 spacing: 8
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
+                    // The rows are made just before the first frame is drawn: their symbols
+                    // are read at once, so that the frame has them.
+                    asynchronous: false
                     symbol: row.modelData.symbol
                     pointSize: 16
                 }
