@@ -2,7 +2,10 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 
 #include <cerrno>
@@ -19,6 +22,22 @@ namespace {
 constexpr uint doNotQueue = 4;
 constexpr uint primaryOwner = 1;
 constexpr uint alreadyOwner = 4;
+
+// Calls `message` and waits for its answer with the event loop running. Not QDBus::BlockWithGui:
+// a reply that arrived before that mode's event loop began to watch for it was missed, and the
+// call then waited for ever (seen about once in a hundred start-ups). A watcher created after
+// the call has ended still reports it.
+QDBusMessage callWithEventLoop(const QDBusConnection &bus, const QDBusMessage &message,
+                               std::chrono::milliseconds timeout)
+{
+    QDBusPendingCallWatcher watcher(bus.asyncCall(message, int(timeout.count())));
+    if (!watcher.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return watcher.reply();
+}
 
 // The desktop's interface for a running application, as the first copy answers it. Opening
 // files and named actions mean nothing to this application beyond showing its window.
@@ -110,8 +129,7 @@ SingleInstance::Claim SingleInstance::claim(const QVariantMap &platformData)
             QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
                                            u"org.freedesktop.DBus"_s, u"RequestName"_s);
         request << m_applicationID << doNotQueue;
-        const QDBusMessage registered =
-            m_bus.call(request, QDBus::BlockWithGui, int(callTimeout.count()));
+        const QDBusMessage registered = callWithEventLoop(m_bus, request, callTimeout);
         if (registered.type() != QDBusMessage::ReplyMessage)
             break; // the bus would not say: the lock decides
         const uint owner = registered.arguments().value(0).toUInt();
@@ -124,8 +142,7 @@ SingleInstance::Claim SingleInstance::claim(const QVariantMap &platformData)
         activate << platformData;
         // Waits with the event loop running: before the window there is nothing else it
         // could run, and a copy on another connection of this process can still answer.
-        const QDBusMessage answer =
-            m_bus.call(activate, QDBus::BlockWithGui, int(callTimeout.count()));
+        const QDBusMessage answer = callWithEventLoop(m_bus, activate, callTimeout);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Claim::othersRaised;
         if (answer.errorName() != "org.freedesktop.DBus.Error.ServiceUnknown"_L1 &&
