@@ -12,7 +12,8 @@
 
 // Every call the keychain makes into libsecret and GIO. Both are loaded only when the keychain
 // is first used, so that starting the program pays neither for loading them nor for GIO's
-// initialisation; GLib and GObject, which the rest of the program loads anyway, are linked.
+// initialisation. GLib (which Qt loads anyway) and GObject (which costs next to nothing to
+// load) stay linked: the keychain calls them directly.
 #define QUILLET_SECRET_CALLS(CALL)                                                                 \
     CALL(g_cancellable_new)                                                                        \
     CALL(g_cancellable_cancel)                                                                     \
