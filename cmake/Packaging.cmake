@@ -34,9 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://northwick.com/quillet/)
 # plugins that open a window (on X, and natively on Wayland, which Debian's default GNOME and
 # Plasma sessions run), the SVG image plugin and the icon theme behind its symbols, and the
 # spell checker's providers (Hunspell's is part of libenchant-2-2, which Enchant loads as a
-# plugin) with at least one dictionary.
+# plugin) with at least one dictionary, and libsecret, which the keychain loads on its first use.
 set(quillet_runtime_packages
     libenchant-2-2
+    libsecret-1-0
     "hunspell-en-us | hunspell-dictionary"
     qt6-qpa-plugins
     qt6-wayland

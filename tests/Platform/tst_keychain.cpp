@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -246,6 +247,33 @@ private Q_SLOTS:
                  u"failure failure failure failure"_s);
         // D-Bus time-outs are 25 seconds each; four operations must not come near one.
         QVERIFY2(elapsed < 10000, qPrintable(u"took %1 ms"_s.arg(elapsed)));
+    }
+
+    void failsWhenLibraryCannotBeLoaded_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::newRow("no such library") << u"libquillet-no-such-library.so.0"_s;
+        QTest::newRow("not a library")
+            << QStringLiteral(QUILLET_TEST_DATA_DIR "/empty-session-bus.conf");
+        QTest::newRow("a library without the keychain's calls") << u"libglib-2.0.so.0"_s;
+    }
+    void failsWhenLibraryCannotBeLoaded()
+    {
+        QFETCH(QString, library);
+        SecretServiceKeychain keychain(SecretServiceKeychain::defaultBusTimeout, library);
+        const auto account = freshAccount();
+        // The reason is logged by the first operation, and only by it.
+        const QRegularExpression unavailable(u"^The keychain is unavailable: "_s);
+        QTest::ignoreMessage(QtWarningMsg, unavailable);
+        QTest::failOnWarning(unavailable);
+
+        QVERIFY(!QCoro::waitFor(keychain.isAvailable()));
+        QCOMPARE(QCoro::waitFor(keychain.read(testService, account)).status, Status::failure);
+        QCOMPARE(QCoro::waitFor(keychain.update(testService, account, "fake"_ba)), Status::failure);
+        QCOMPARE(QCoro::waitFor(keychain.add(testService, account, "fake"_ba)), Status::failure);
+        QCOMPARE(QCoro::waitFor(keychain.remove(testService, account)), Status::failure);
+        QCOMPARE(QCoro::waitFor(m_secretService.read(testService, account)).status,
+                 Status::itemNotFound);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "SecretServiceKeychain.h"
+#include "SecretLibrary.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -9,20 +10,31 @@
 #include <coroutine>
 #include <utility>
 
-// GLib's D-Bus headers use `signals` as a member name, which Qt defines as a macro.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
-
 struct SecretServiceKeychain::Session {
-    GCancellable *cancellable = g_cancellable_new();
+    SecretLibrary library;
     int busTimeoutMs = 0;
+    // Both set by the first operation, which loads the library; null when it cannot be loaded.
+    const SecretCalls *calls = nullptr;
+    GCancellable *cancellable = nullptr;
 
-    Session() = default;
+    Session(QString libraryFileName, int busTimeoutMs_)
+        : library(std::move(libraryFileName))
+        , busTimeoutMs(busTimeoutMs_)
+    {}
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
-    ~Session() { g_object_unref(cancellable); }
+    ~Session()
+    {
+        if (cancellable)
+            g_object_unref(cancellable);
+    }
+
+    void load()
+    {
+        if (calls || !(calls = library.calls()))
+            return;
+        cancellable = calls->g_cancellable_new();
+    }
 };
 
 namespace {
@@ -50,7 +62,8 @@ struct HashTableUnref {
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
 struct SecretValueUnref {
-    void operator()(SecretValue *value) const { secret_value_unref(value); }
+    const SecretCalls *calls;
+    void operator()(SecretValue *value) const { calls->secret_value_unref(value); }
 };
 using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
@@ -111,10 +124,12 @@ void keepGLibTurning()
 struct PendingCall {
     GAsyncResult *result = nullptr;
     std::coroutine_handle<> waiter;
+    const SecretCalls *calls;
     GCancellable *cancellable;
 
-    explicit PendingCall(GCancellable *cancellable_)
-        : cancellable(cancellable_)
+    explicit PendingCall(const SecretServiceKeychain::Session &session)
+        : calls(session.calls)
+        , cancellable(session.cancellable)
     {
         ++callsWaiting;
         keepGLibTurning();
@@ -133,8 +148,8 @@ struct PendingCall {
     {
         auto *call = static_cast<PendingCall *>(data);
         --callsWaiting;
-        call->result = G_ASYNC_RESULT(g_object_ref(result));
-        if (g_cancellable_is_cancelled(call->cancellable))
+        call->result = static_cast<GAsyncResult *>(g_object_ref(result));
+        if (call->calls->g_cancellable_is_cancelled(call->cancellable))
             return;
         if (call->waiter)
             std::exchange(call->waiter, nullptr).resume();
@@ -167,11 +182,12 @@ const SecretSchema *genericPasswordSchema()
     return &schema;
 }
 
-AttributesPtr attributesFor(const QString &service, const QString &account)
+AttributesPtr attributesFor(const SecretCalls &calls, const QString &service,
+                            const QString &account)
 {
-    return AttributesPtr(secret_attributes_build(genericPasswordSchema(), serviceAttribute,
-                                                 service.toUtf8().constData(), accountAttribute,
-                                                 account.toUtf8().constData(), nullptr));
+    return AttributesPtr(calls.secret_attributes_build(
+        genericPasswordSchema(), serviceAttribute, service.toUtf8().constData(), accountAttribute,
+        account.toUtf8().constData(), nullptr));
 }
 
 void logError(const char *operation, const GError *error)
@@ -200,14 +216,15 @@ bool namesSecretService(GVariant *reply)
 QCoro::Task<bool> askBus(std::shared_ptr<GDBusConnection> bus, const char *method,
                          GVariant *parameters, const GVariantType *replyType, SessionPtr session)
 {
-    PendingCall call(session->cancellable);
-    g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", method, parameters, replyType,
-                           G_DBUS_CALL_FLAGS_NONE, session->busTimeoutMs, session->cancellable,
-                           &PendingCall::finished, &call);
+    const SecretCalls &calls = *session->calls;
+    PendingCall call(*session);
+    calls.g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", method, parameters, replyType,
+                                 G_DBUS_CALL_FLAGS_NONE, session->busTimeoutMs,
+                                 session->cancellable, &PendingCall::finished, &call);
     GAsyncResult *result = co_await Answer{&call};
     GError *error = nullptr;
-    const VariantPtr reply(g_dbus_connection_call_finish(bus.get(), result, &error));
+    const VariantPtr reply(calls.g_dbus_connection_call_finish(bus.get(), result, &error));
     const ErrorPtr failure(error);
     if (!reply) {
         logError(method, error);
@@ -218,14 +235,17 @@ QCoro::Task<bool> askBus(std::shared_ptr<GDBusConnection> bus, const char *metho
 
 QCoro::Task<bool> secretServiceAvailable(SessionPtr session)
 {
+    if (!session->calls)
+        co_return false;
+    const SecretCalls &calls = *session->calls;
     // The same shared connection that libsecret uses, so both see the same bus.
-    PendingCall connecting(session->cancellable);
-    g_bus_get(G_BUS_TYPE_SESSION, session->cancellable, &PendingCall::finished, &connecting);
+    PendingCall connecting(*session);
+    calls.g_bus_get(G_BUS_TYPE_SESSION, session->cancellable, &PendingCall::finished, &connecting);
     GAsyncResult *result = co_await Answer{&connecting};
     GError *error = nullptr;
-    const auto bus = adopt(g_bus_get_finish(result, &error));
+    const auto bus = adopt(calls.g_bus_get_finish(result, &error));
     const ErrorPtr failure(error);
-    if (!bus || g_dbus_connection_is_closed(bus.get())) {
+    if (!bus || calls.g_dbus_connection_is_closed(bus.get())) {
         logError("Connecting to the session bus", error);
         co_return false;
     }
@@ -245,12 +265,13 @@ QCoro::Task<std::shared_ptr<SecretService>> openSecretService(SessionPtr session
     auto asking = secretServiceAvailable(session);
     if (!co_await std::move(asking))
         co_return std::shared_ptr<SecretService>();
-    PendingCall call(session->cancellable);
-    secret_service_get(SECRET_SERVICE_OPEN_SESSION, session->cancellable, &PendingCall::finished,
-                       &call);
+    const SecretCalls &calls = *session->calls;
+    PendingCall call(*session);
+    calls.secret_service_get(SECRET_SERVICE_OPEN_SESSION, session->cancellable,
+                             &PendingCall::finished, &call);
     GAsyncResult *result = co_await Answer{&call};
     GError *error = nullptr;
-    auto secrets = adopt(secret_service_get_finish(result, &error));
+    auto secrets = adopt(calls.secret_service_get_finish(result, &error));
     const ErrorPtr failure(error);
     if (!secrets)
         logError("Opening the Secret Service", error);
@@ -268,14 +289,15 @@ struct Found {
 QCoro::Task<Found> findItems(std::shared_ptr<SecretService> secrets, SessionPtr session,
                              QString service, QString account, SecretSearchFlags extraFlags)
 {
-    const AttributesPtr attributes = attributesFor(service, account);
+    const SecretCalls &calls = *session->calls;
+    const AttributesPtr attributes = attributesFor(calls, service, account);
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | extraFlags);
-    PendingCall call(session->cancellable);
-    secret_service_search(secrets.get(), genericPasswordSchema(), attributes.get(), flags,
-                          session->cancellable, &PendingCall::finished, &call);
+    PendingCall call(*session);
+    calls.secret_service_search(secrets.get(), genericPasswordSchema(), attributes.get(), flags,
+                                session->cancellable, &PendingCall::finished, &call);
     GAsyncResult *result = co_await Answer{&call};
     GError *error = nullptr;
-    auto items = adoptItems(secret_service_search_finish(secrets.get(), result, &error));
+    auto items = adoptItems(calls.secret_service_search_finish(secrets.get(), result, &error));
     const ErrorPtr failure(error);
     if (error) {
         logError("Searching", error);
@@ -298,13 +320,16 @@ QCoro::Task<Keychain::ReadResult> readItem(SessionPtr session, QString service, 
         co_return Keychain::ReadResult{found.status, {}};
 
     // Without a secret the item stayed locked: the user declined to unlock the keyring.
-    const SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(found.items->data)));
+    const SecretCalls &calls = *session->calls;
+    const SecretValuePtr value(
+        calls.secret_item_get_secret(static_cast<SecretItem *>(found.items->data)),
+        SecretValueUnref{&calls});
     if (!value) {
         logError("Reading", nullptr);
         co_return Keychain::ReadResult{Status::failure, {}};
     }
     gsize length = 0;
-    const gchar *bytes = secret_value_get(value.get(), &length);
+    const gchar *bytes = calls.secret_value_get(value.get(), &length);
     co_return Keychain::ReadResult{Status::success,
                                    QByteArray(bytes, static_cast<qsizetype>(length))};
 }
@@ -321,19 +346,21 @@ QCoro::Task<Status> updateItems(SessionPtr session, QString service, QString acc
     if (found.status != Status::success)
         co_return found.status;
 
-    const SecretValuePtr value(secret_value_new(data.constData(), data.size(), contentType));
+    const SecretCalls &calls = *session->calls;
+    const SecretValuePtr value(calls.secret_value_new(data.constData(), data.size(), contentType),
+                               SecretValueUnref{&calls});
     for (GList *node = found.items.get(); node; node = node->next) {
-        auto *item = SECRET_ITEM(node->data);
-        if (secret_item_get_locked(item)) {
+        auto *item = static_cast<SecretItem *>(node->data);
+        if (calls.secret_item_get_locked(item)) {
             logError("Updating", nullptr);
             co_return Status::failure;
         }
-        PendingCall call(session->cancellable);
-        secret_item_set_secret(item, value.get(), session->cancellable, &PendingCall::finished,
-                               &call);
+        PendingCall call(*session);
+        calls.secret_item_set_secret(item, value.get(), session->cancellable,
+                                     &PendingCall::finished, &call);
         GAsyncResult *result = co_await Answer{&call};
         GError *error = nullptr;
-        const bool stored = secret_item_set_secret_finish(item, result, &error);
+        const bool stored = calls.secret_item_set_secret_finish(item, result, &error);
         const ErrorPtr failure(error);
         if (!stored) {
             logError("Updating", error);
@@ -350,17 +377,19 @@ QCoro::Task<Status> addItem(SessionPtr session, QString service, QString account
     if (!secrets)
         co_return Status::failure;
 
-    const AttributesPtr attributes = attributesFor(service, account);
-    const SecretValuePtr value(secret_value_new(data.constData(), data.size(), contentType));
+    const SecretCalls &calls = *session->calls;
+    const AttributesPtr attributes = attributesFor(calls, service, account);
+    const SecretValuePtr value(calls.secret_value_new(data.constData(), data.size(), contentType),
+                               SecretValueUnref{&calls});
     // The label is what keyring managers such as Seahorse list.
     const QByteArray label = (account + u" (" + service + u')').toUtf8();
-    PendingCall call(session->cancellable);
-    secret_service_store(secrets.get(), genericPasswordSchema(), attributes.get(),
-                         SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
-                         session->cancellable, &PendingCall::finished, &call);
+    PendingCall call(*session);
+    calls.secret_service_store(secrets.get(), genericPasswordSchema(), attributes.get(),
+                               SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
+                               session->cancellable, &PendingCall::finished, &call);
     GAsyncResult *result = co_await Answer{&call};
     GError *error = nullptr;
-    const bool stored = secret_service_store_finish(secrets.get(), result, &error);
+    const bool stored = calls.secret_service_store_finish(secrets.get(), result, &error);
     const ErrorPtr failure(error);
     if (!stored) {
         logError("Adding", error);
@@ -380,13 +409,14 @@ QCoro::Task<Status> removeItems(SessionPtr session, QString service, QString acc
     if (found.status != Status::success)
         co_return found.status;
 
+    const SecretCalls &calls = *session->calls;
     for (GList *node = found.items.get(); node; node = node->next) {
-        auto *item = SECRET_ITEM(node->data);
-        PendingCall call(session->cancellable);
-        secret_item_delete(item, session->cancellable, &PendingCall::finished, &call);
+        auto *item = static_cast<SecretItem *>(node->data);
+        PendingCall call(*session);
+        calls.secret_item_delete(item, session->cancellable, &PendingCall::finished, &call);
         GAsyncResult *result = co_await Answer{&call};
         GError *error = nullptr;
-        const bool deleted = secret_item_delete_finish(item, result, &error);
+        const bool deleted = calls.secret_item_delete_finish(item, result, &error);
         const ErrorPtr failure(error);
         if (!deleted) {
             logError("Deleting", error);
@@ -398,41 +428,44 @@ QCoro::Task<Status> removeItems(SessionPtr session, QString service, QString acc
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds busTimeout)
-{
-    auto session = std::make_shared<Session>();
-    session->busTimeoutMs = static_cast<int>(busTimeout.count());
-    m_session = std::move(session);
-}
+SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds busTimeout, QString library)
+    : m_session(std::make_shared<Session>(std::move(library), static_cast<int>(busTimeout.count())))
+{}
 
 SecretServiceKeychain::~SecretServiceKeychain()
 {
-    g_cancellable_cancel(m_session->cancellable);
+    if (m_session->cancellable)
+        m_session->calls->g_cancellable_cancel(m_session->cancellable);
 }
 
 QCoro::Task<bool> SecretServiceKeychain::isAvailable() const
 {
+    m_session->load();
     return secretServiceAvailable(m_session);
 }
 
 QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, QString account)
 {
+    m_session->load();
     return readItem(m_session, std::move(service), std::move(account));
 }
 
 QCoro::Task<Keychain::Status> SecretServiceKeychain::update(QString service, QString account,
                                                             QByteArray data)
 {
+    m_session->load();
     return updateItems(m_session, std::move(service), std::move(account), std::move(data));
 }
 
 QCoro::Task<Keychain::Status> SecretServiceKeychain::add(QString service, QString account,
                                                          QByteArray data)
 {
+    m_session->load();
     return addItem(m_session, std::move(service), std::move(account), std::move(data));
 }
 
 QCoro::Task<Keychain::Status> SecretServiceKeychain::remove(QString service, QString account)
 {
+    m_session->load();
     return removeItems(m_session, std::move(service), std::move(account));
 }

@@ -2,6 +2,8 @@
 
 #include "Keychain.h"
 
+#include <QString>
+
 #include <chrono>
 #include <memory>
 
@@ -17,11 +19,17 @@
 // operation wait, without blocking anything, until the user answers the desktop's unlock
 // prompt. Operations still running when the keychain is destroyed are cancelled and report
 // failure.
+//
+// libsecret, and GIO with it, is loaded from `library` by the first operation rather than
+// linked, as the keychain is needed only well after start-up; when it cannot be loaded, every
+// operation reports failure.
 class SecretServiceKeychain final : public Keychain {
 public:
     static constexpr std::chrono::milliseconds defaultBusTimeout{1000};
+    static constexpr auto defaultLibrary = "libsecret-1.so.0";
 
-    explicit SecretServiceKeychain(std::chrono::milliseconds busTimeout = defaultBusTimeout);
+    explicit SecretServiceKeychain(std::chrono::milliseconds busTimeout = defaultBusTimeout,
+                                   QString library = QString::fromLatin1(defaultLibrary));
     ~SecretServiceKeychain() override;
 
     [[nodiscard]] QCoro::Task<ReadResult> read(QString service, QString account) override;
@@ -38,5 +46,5 @@ public:
     struct Session;
 
 private:
-    std::shared_ptr<const Session> m_session;
+    std::shared_ptr<Session> m_session;
 };
