@@ -6,9 +6,9 @@
 
 #include <utility>
 
-namespace {
-
 Q_LOGGING_CATEGORY(lcKeychain, "quillet.keychain", QtInfoMsg)
+
+namespace {
 
 // The address of `name` in the library opened as `handle` or in the libraries it depends on.
 template<typename Function> bool resolve(void *handle, const char *name, Function &into)

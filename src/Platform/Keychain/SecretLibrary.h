@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <optional>
@@ -39,6 +40,9 @@
     CALL(secret_item_set_secret_finish)                                                            \
     CALL(secret_item_delete)                                                                       \
     CALL(secret_item_delete_finish)
+
+// The keychain's log: failures only, never a stored value.
+Q_DECLARE_LOGGING_CATEGORY(lcKeychain)
 
 // The loaded calls, each under the name of the function it points to.
 struct SecretCalls {

@@ -39,8 +39,6 @@ struct SecretServiceKeychain::Session {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcKeychain, "quillet.keychain", QtInfoMsg)
-
 using Status = Keychain::Status;
 using SessionPtr = std::shared_ptr<const SecretServiceKeychain::Session>;
 
