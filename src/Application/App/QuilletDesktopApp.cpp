@@ -184,13 +184,10 @@ bool QuilletDesktopApp::showWindow()
         return false;
     }
     m_container->windowSize.follow(*m_window);
-    // The first frame shows the editor and the sidebar, which need neither the account's
-    // drafts nor the network: the hand-over of the session (reading the account's drafts, the
-    // sync run) and the reminder's request start once it is on screen.
-    afterFirstFrame(*m_window, [container = m_container.get()] {
-        container->mainWindowViewModel.contentShown();
-        container->spellCheckService.release();
-    });
+    // The first frame shows the editor and the sidebar, which need neither the account nor
+    // the network: reading the stored session, its hand-over (the account's drafts, the sync
+    // run) and the reminder's request start once it is on screen.
+    afterFirstFrame(*m_window, [container = m_container.get()] { container->windowShown(); });
     return true;
 }
 

@@ -22,8 +22,8 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
     , m_aiKeyStore(keychain)
     , draftStore(draftRepository, &m_syncService, AppTelemetry::function())
     , editorRecovery(draftStore, recoveryFile)
-    , linkedInSessionStore(tokenStore)
-    , aiSettingsStore(m_aiKeyStore)
+    , linkedInSessionStore(tokenStore, LinkedInSessionStore::Restore::whenAsked)
+    , aiSettingsStore(m_aiKeyStore, AISettingsStore::Restore::whenAsked)
     , draftsViewModel(draftStore)
     , editorViewModel(draftStore, linkedInSessionStore, authService, postService, naturalizeService,
                       aiSettingsStore, AppTelemetry::function())
@@ -60,6 +60,14 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
                          if (!mainWindowViewModel.showsFeedback())
                              feedbackViewModel.reset();
                      });
+}
+
+void AppContainer::windowShown()
+{
+    linkedInSessionStore.restoreStored();
+    aiSettingsStore.restoreStored();
+    mainWindowViewModel.contentShown();
+    spellCheckService.release();
 }
 
 // While the stored token is still on its way, the session is unknown: handing over "signed

@@ -33,9 +33,9 @@ class QQmlEngine;
 
 // The composition root: creates every long-lived store, service and view model exactly once,
 // in a fixed order, and holds them for the life of the process. Building it reads the
-// signed-out draft snapshot and starts reading the stored LinkedIn token and AI key, which
-// arrive without holding up the window; it makes no network request and asks for no
-// notification permission.
+// signed-out draft snapshot; it reads nothing from the keychain, makes no network request and
+// asks for no notification permission. The stored LinkedIn token is read once the window is
+// on screen (windowShown()), and so is the AI key.
 class AppContainer {
 public:
     // `engine` hosts the sign-in sheet when it is first needed; `userDefaultsFile` is the
@@ -84,6 +84,12 @@ public:
     // in the background when first needed.
     SpellCheckSettings spellCheckSettings;
     SpellCheckService spellCheckService;
+
+    // The window's first frame is on screen, which needs neither the account nor the
+    // dictionary: starts reading the stored LinkedIn token and AI key (from the keychain,
+    // which may be slow to answer or ask the user to unlock it), hands the session over once
+    // the token has arrived, and lets the spell checker read its dictionary.
+    void windowShown();
 
 private:
     void handOverSession();

@@ -61,6 +61,22 @@ private Q_SLOTS:
         QCOMPARE(server.requestCount(), 0);
     }
 
+    // The keychain (a D-Bus service that may be slow, or prompt to be unlocked) is not read
+    // while the window is being built: the stored token and AI key are read once it shows.
+    void readsTheKeychainOnlyOnceTheWindowShows()
+    {
+        QTemporaryDir home;
+        QQmlEngine engine;
+        AppContainer container(offlineConfiguration(), engine, home.filePath(u"Quillet.conf"_s));
+        QTest::qWait(300);
+        QVERIFY(container.linkedInSessionStore.isLoading());
+        QVERIFY(container.aiSettingsStore.isLoading());
+
+        container.windowShown();
+        QTRY_VERIFY(!container.linkedInSessionStore.isLoading());
+        QTRY_VERIFY(!container.aiSettingsStore.isLoading());
+    }
+
     void openingADraftShowsItInTheEditor()
     {
         QTemporaryDir home;

@@ -206,6 +206,35 @@ private Q_SLOTS:
             QCOMPARE(store.statusMessage(), u"AI settings saved."_s);
     }
 
+    // Built to wait, the store reads nothing until asked; then it reads once, however often
+    // asked, and not at all after a key was typed (the stored one would lose).
+    void readsTheStoredKeyOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("typedFirst");
+        QTest::newRow("asked") << false;
+        QTest::newRow("typed before asking") << true;
+    }
+    void readsTheStoredKeyOnlyWhenAsked()
+    {
+        QFETCH(bool, typedFirst);
+        storeInKeychain("fake-stored"_ba);
+        m_keychain->setHolding(true);
+
+        AISettingsStore store(*m_keyStore, AISettingsStore::Restore::whenAsked);
+        QVERIFY(store.isLoading());
+        QVERIFY(m_keychain->held().isEmpty());
+        if (typedFirst)
+            store.setApiKey(u"fake-typed"_s);
+        store.restoreStored();
+        store.restoreStored();
+        QCOMPARE(m_keychain->held().count(Operation::read), typedFirst ? 0 : 1);
+
+        m_keychain->setHolding(false);
+        m_keychain->releaseAll();
+        QVERIFY(!store.isLoading());
+        QVERIFY(store.apiKey() == (typedFirst ? u"fake-typed"_s : u"fake-stored"_s));
+    }
+
     void accountDeletionEmptiesTheFieldAndKeepsTheMessage_data()
     {
         QTest::addColumn<bool>("removalRefused");

@@ -286,6 +286,42 @@ private Q_SLOTS:
             QCOMPARE(store.statusMessage(), u"Logged out."_s);
     }
 
+    // Built to wait, the store reads nothing until asked; then it reads once, however often
+    // asked, and not at all after a token was set or removed (the stored one would lose).
+    void readsTheStoredTokenOnlyWhenAsked_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<std::optional<LinkedInToken>>("expectedToken");
+
+        QTest::newRow("nothing") << QString() << std::optional(makeToken());
+        QTest::newRow("connect") << u"connect"_s
+                                 << std::optional(makeToken(u"fake-other-token"_s, u"member-2"_s));
+        QTest::newRow("log out") << u"logOut"_s << std::optional<LinkedInToken>();
+    }
+    void readsTheStoredTokenOnlyWhenAsked()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(std::optional<LinkedInToken>, expectedToken);
+        storeInKeychain(makeToken().encoded());
+        m_keychain->setHolding(true);
+
+        LinkedInSessionStore store(*m_tokenStore, LinkedInSessionStore::Restore::whenAsked);
+        QVERIFY(store.isLoading());
+        QVERIFY(m_keychain->held().isEmpty());
+        if (meanwhile == u"connect")
+            store.setToken(makeToken(u"fake-other-token"_s, u"member-2"_s));
+        else if (meanwhile == u"logOut")
+            store.disconnect();
+        store.restoreStored();
+        store.restoreStored();
+        QCOMPARE(m_keychain->held().count(Operation::read), meanwhile.isEmpty() ? 1 : 0);
+
+        m_keychain->setHolding(false);
+        m_keychain->releaseAll();
+        QVERIFY(!store.isLoading());
+        QVERIFY(store.token() == expectedToken);
+    }
+
     void refusedDeletesStillForgetTheTokenInMemory()
     {
         const LinkedInToken token = makeToken();

@@ -5,10 +5,19 @@
 // Each key-store call is started outside its co_await: GCC 12 may destroy the temporaries of
 // a coroutine call inside a co_await expression twice.
 
-AISettingsStore::AISettingsStore(AIAPIKeyStore &keyStore, QObject *parent)
+AISettingsStore::AISettingsStore(AIAPIKeyStore &keyStore, Restore when, QObject *parent)
     : QObject(parent)
     , m_keyStore(keyStore)
 {
+    if (when == Restore::atOnce)
+        restoreStored();
+}
+
+void AISettingsStore::restoreStored()
+{
+    if (m_isRestoring || !m_isLoading)
+        return;
+    m_isRestoring = true;
     restore();
 }
 

@@ -12,9 +12,9 @@
 
 // The user's AI API key as the settings screen edits it and the rewrite reads it, with the
 // outcome of the last save. Lives on the main thread. Typing changes only `apiKey`; the key
-// store is written by save() and clearAccountDeletionData() alone. Construction starts
-// reading the stored key: until it arrives isLoading() is true, and a key typed, saved or
-// cleared meanwhile wins over it. While a save runs isSaving() is true.
+// store is written by save() and clearAccountDeletionData() alone. Restoring reads the stored
+// key: until it arrives isLoading() is true, and a key typed, saved or cleared meanwhile wins
+// over it. While a save runs isSaving() is true.
 class AISettingsStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
@@ -27,9 +27,17 @@ public:
     static constexpr QLatin1StringView savedMessage{"AI settings saved."};
     static constexpr QLatin1StringView saveFailedMessage{"AI key could not be saved."};
 
-    // Starts with an empty key and loads the stored one, untrimmed. `keyStore` must outlive
-    // the store.
-    explicit AISettingsStore(AIAPIKeyStore &keyStore, QObject *parent = nullptr);
+    // When the stored key is read: as the store is built, or at the first restoreStored().
+    enum class Restore { atOnce, whenAsked };
+
+    // Starts with an empty key and loads the stored one, untrimmed, when `when` says.
+    // `keyStore` must outlive the store.
+    explicit AISettingsStore(AIAPIKeyStore &keyStore, Restore when = Restore::atOnce,
+                             QObject *parent = nullptr);
+
+    // Starts reading the stored key, unless it was started already or a key was typed, saved
+    // or cleared meanwhile (which the stored one would not replace).
+    void restoreStored();
 
     [[nodiscard]] QString apiKey() const { return m_apiKey; }
     void setApiKey(const QString &apiKey);
@@ -71,5 +79,6 @@ private:
     QString m_apiKey;
     std::optional<QString> m_statusMessage;
     bool m_isLoading = true;
+    bool m_isRestoring = false;
     int m_savesRunning = 0;
 };

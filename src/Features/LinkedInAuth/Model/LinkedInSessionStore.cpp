@@ -2,10 +2,20 @@
 
 #include <QPointer>
 
-LinkedInSessionStore::LinkedInSessionStore(LinkedInTokenStore &tokenStore, QObject *parent)
+LinkedInSessionStore::LinkedInSessionStore(LinkedInTokenStore &tokenStore, Restore when,
+                                           QObject *parent)
     : QObject(parent)
     , m_tokenStore(tokenStore)
 {
+    if (when == Restore::atOnce)
+        restoreStored();
+}
+
+void LinkedInSessionStore::restoreStored()
+{
+    if (m_isRestoring || !m_isLoading)
+        return;
+    m_isRestoring = true;
     restore();
 }
 

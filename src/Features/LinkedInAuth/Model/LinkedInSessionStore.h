@@ -13,10 +13,10 @@
 
 // The connected LinkedIn account as the whole application sees it: the current token, held
 // in memory and kept in the token store, and the last account message for the account
-// screens. Lives on the main thread. Construction starts restoring the stored token, so a
-// connection made in an earlier run comes back by itself; until the store has answered,
-// isLoading() is true and the account is neither connected nor signed out. A token set,
-// removed or deleted meanwhile wins over the one that arrives.
+// screens. Lives on the main thread. Restoring the stored token brings back a connection made
+// in an earlier run; until the store has answered, isLoading() is true and the account is
+// neither connected nor signed out. A token set, removed or deleted meanwhile wins over the
+// one that arrives.
 class LinkedInSessionStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -35,8 +35,18 @@ class LinkedInSessionStore : public QObject {
 public:
     static constexpr QLatin1StringView loggedOutMessage{"Logged out."};
 
+    // When the stored token is read: as the store is built, or at the first restoreStored()
+    // (the application waits for its first frame, which needs no account, so that reading the
+    // keychain does not delay it).
+    enum class Restore { atOnce, whenAsked };
+
     // `tokenStore` must outlive the store.
-    explicit LinkedInSessionStore(LinkedInTokenStore &tokenStore, QObject *parent = nullptr);
+    explicit LinkedInSessionStore(LinkedInTokenStore &tokenStore, Restore when = Restore::atOnce,
+                                  QObject *parent = nullptr);
+
+    // Starts reading the stored token, unless it was started already or a token was set or
+    // removed meanwhile (which the stored one would not replace).
+    void restoreStored();
 
     [[nodiscard]] const std::optional<LinkedInToken> &token() const { return m_token; }
     // The stored token has not arrived yet (and nothing replaced it meanwhile).
@@ -88,6 +98,7 @@ private:
 
     LinkedInTokenStore &m_tokenStore;
     bool m_isLoading = true;
+    bool m_isRestoring = false;
     std::optional<LinkedInToken> m_token;
     std::optional<QString> m_statusMessage;
 };
