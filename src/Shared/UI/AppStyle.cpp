@@ -1,5 +1,7 @@
 #include "AppStyle.h"
 
+#include "SymbolImageProvider.h"
+
 #include <QFileInfo>
 #include <QHash>
 
@@ -52,8 +54,12 @@ constexpr auto iconThemeDirectory = "/usr/share/icons/Adwaita/scalable/";
 
 } // namespace
 
-AppStyle *AppStyle::create(QQmlEngine *, QJSEngine *)
+AppStyle *AppStyle::create(QQmlEngine *engine, QJSEngine *)
 {
+    // Every tinted symbol's URL is made by this singleton, so the engine has the provider
+    // before it is asked for one.
+    if (engine)
+        SymbolImageProvider::install(*engine);
     return new AppStyle;
 }
 
@@ -64,6 +70,16 @@ QFont AppStyle::font(TextStyle style)
     f.setPixelSize(metrics.pixelSize);
     f.setWeight(metrics.weight);
     return f;
+}
+
+bool AppStyle::hasSymbol(const QString &name)
+{
+    return symbols().contains(name);
+}
+
+QUrl AppStyle::tintedSymbol(const QString &name, const QColor &color) const
+{
+    return SymbolImageProvider::url(name, color);
 }
 
 QUrl AppStyle::symbol(const QString &name)

@@ -41,8 +41,9 @@ public:
     enum class TextStyle { Title2, Title3, Headline, Subheadline, Caption, Body };
     Q_ENUM(TextStyle)
 
-    using QObject::QObject;
-    static AppStyle *create(QQmlEngine *, QJSEngine *);
+    // The singleton of `engine`, which also gets the provider of tinted symbols. (QML uses a
+    // public default constructor in preference to this, so there is none.)
+    static AppStyle *create(QQmlEngine *engine, QJSEngine *);
 
     // sRGB components given as fractions; `muted` is ink at 58 % opacity.
     [[nodiscard]] static QColor ink() { return QColor::fromRgbF(0.067f, 0.071f, 0.059f); }
@@ -77,4 +78,12 @@ public:
     // The image for a symbol name used by the screens ("xmark", "doc.text", ...), from the
     // installed icon theme; an empty URL for an unknown name.
     Q_INVOKABLE static QUrl symbol(const QString &name);
+    // The symbol tinted with `color`, for an Image (see SymbolImageProvider); empty for an
+    // unknown name. Not static: QML makes the singleton, and with it the engine's provider,
+    // to call a member, not to call a static function.
+    Q_INVOKABLE QUrl tintedSymbol(const QString &name, const QColor &color) const;
+    [[nodiscard]] static bool hasSymbol(const QString &name);
+
+private:
+    AppStyle() = default;
 };

@@ -1,16 +1,16 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Quillet.Shared
 
-// A symbol from the icon theme, tinted; `symbol` is one of the names AppStyle maps. The file
-// is read and drawn on Qt's image thread while the screen is being built (the first symbol
-// also loads the image plugins), so it is in place by the time the screen is first drawn.
-IconImage {
+// A symbol from the icon theme, tinted with `color`; `symbol` is one of the names AppStyle
+// maps. The file is read and tinted on Qt's image thread while the screen is being built, so
+// it is in place by the time the screen is first drawn.
+Image {
     property string symbol
     property real pointSize: 17
+    property color color: AppStyle.ink
 
-    source: AppStyle.symbol(symbol)
+    source: AppStyle.tintedSymbol(symbol, color)
     sourceSize: Qt.size(pointSize, pointSize)
-    color: AppStyle.ink
+    fillMode: Image.PreserveAspectFit
     asynchronous: true
 }

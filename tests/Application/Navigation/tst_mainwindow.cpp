@@ -228,7 +228,8 @@ private Q_SLOTS:
 
     // The first screen (the sidebar and the editor with its preview) is built on the controls'
     // templates: no controls style, whose files take milliseconds to read, is read before it
-    // shows. A style import in one of its files would slow every start-up.
+    // shows, nor the style's helpers (its tinted icons). Such an import in one of its files
+    // would slow every start-up.
     void firstScreenReadsNoControlsStyle()
     {
         m_editor = std::make_unique<EditorFixture>();
@@ -267,7 +268,8 @@ private Q_SLOTS:
         QVERIFY2(!imports.isEmpty(), "the import log is silent");
         for (const QString &line : std::as_const(imports)) {
             QVERIFY2(!line.contains("QtQuick/Controls/qmldir"_L1) &&
-                         !line.contains("QtQuick/Controls/Basic/qmldir"_L1),
+                         !line.contains("QtQuick/Controls/Basic/qmldir"_L1) &&
+                         !line.contains("QtQuick/Controls/impl/qmldir"_L1),
                      qPrintable(line));
         }
     }
