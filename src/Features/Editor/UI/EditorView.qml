@@ -535,20 +535,14 @@ Rectangle {
                                 Accessible.role: Accessible.Separator
                                 Accessible.name: "See more fold (an estimate)"
 
-                                Canvas {
-                                    id: dashes
+                                // A dashed line: 4 points of ink at 45 %, 3 clear.
+                                Image {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: parent.width
                                     height: 1
-                                    onWidthChanged: requestPaint()
-                                    onPaint: {
-                                        const context = getContext("2d")
-                                        context.clearRect(0, 0, width, height)
-                                        context.fillStyle = Qt.rgba(AppStyle.ink.r, AppStyle.ink.g,
-                                                                    AppStyle.ink.b, 0.45)
-                                        for (let x = 0; x < width; x += 7)
-                                            context.fillRect(x, 0, 4, 1)
-                                    }
+                                    source: "FoldDash.png"
+                                    fillMode: Image.Tile
+                                    smooth: false
                                 }
                                 Rectangle {
                                     anchors.right: parent.right
