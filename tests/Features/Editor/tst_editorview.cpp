@@ -950,6 +950,27 @@ private Q_SLOTS:
                      QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
 
+    // The fold's dashed line starts at the card's left edge with a whole dash, whatever the
+    // card's width: 4 points of ink, 3 clear, and again.
+    void foldLineStartsWithAWholeDash()
+    {
+        Harness h;
+        h.viewModel->setEditorText(u"word "_s.repeated(120));
+        for (const int width : {560, 562, 565}) {
+            QVERIFY(h.show({width, 980}));
+            auto *line = h.item(u"foldLine"_s);
+            QVERIFY(line && line->isVisible());
+            const QImage shot = h.view->grabWindow();
+            const QPointF start = line->mapToScene({0, 0}) * shot.devicePixelRatio();
+            QString dashes;
+            for (int x = 0; x < 14; ++x) {
+                const QPoint at(qRound(start.x() + x * shot.devicePixelRatio()), qRound(start.y()));
+                dashes += qGray(shot.pixel(at)) < 200 ? u'-' : u' ';
+            }
+            QCOMPARE(dashes, u"----   ----   "_s);
+        }
+    }
+
     // The card shows each paragraph in a Text of its own, so that a key press lays out only
     // its paragraph; text after text, the card looks exactly as one Text given the whole
     // text: the same lines, at the same places, in the same pixels.

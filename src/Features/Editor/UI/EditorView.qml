@@ -535,13 +535,16 @@ Rectangle {
                                 Accessible.role: Accessible.Separator
                                 Accessible.name: "See more fold (an estimate)"
 
-                                // A dashed line: 4 points of ink at 45 %, 3 clear.
+                                // A dashed line: 4 points of ink at 45 %, 3 clear, from
+                                // the card's left edge (tiles are centred by default).
                                 Image {
+                                    objectName: "foldLine"
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: parent.width
                                     height: 1
                                     source: "FoldDash.png"
                                     fillMode: Image.Tile
+                                    horizontalAlignment: Image.AlignLeft
                                     smooth: false
                                 }
                                 Rectangle {
