@@ -28,8 +28,10 @@ void SymbolImageProvider::install(QQmlEngine &engine)
 QImage SymbolImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const qsizetype slash = id.indexOf(u'/');
+    if (slash < 0)
+        return {};
     const QColor color = QColor::fromString(u'#' + QStringView(id).left(slash));
-    if (slash < 0 || !color.isValid())
+    if (!color.isValid())
         return {};
     const QUrl file = AppStyle::symbol(id.mid(slash + 1));
     if (!file.isLocalFile())
