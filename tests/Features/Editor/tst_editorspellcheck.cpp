@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtQml/qqmlextensionplugin.h>
@@ -263,6 +264,51 @@ private Q_SLOTS:
         QTRY_VERIFY(wave->x() > covered.x());
         QCOMPARE(h.drawn(), 1);
         QCOMPARE(waves().size(), 1);
+    }
+
+    // The word being typed is not underlined while the caret stays where the typing left it,
+    // however misspelt it is on the way; it is judged once the writer leaves it, by a space, an
+    // arrow key, a click elsewhere or an edit in another paragraph.
+    void theWordBeingTypedIsJudgedOnceLeft_data()
+    {
+        QTest::addColumn<QString>("leaveBy");
+        QTest::addColumn<QString>("text"); // the editor text afterwards
+        QTest::newRow("space") << u"space"_s << u"A tset\nSecond wrds "_s;
+        QTest::newRow("arrow key") << u"left"_s << u"A tset\nSecond wrds"_s;
+        QTest::newRow("click") << u"click"_s << u"A tset\nSecond wrds"_s;
+        QTest::newRow("edit elsewhere") << u"edit above"_s << u"An tset\nSecond wrds"_s;
+    }
+    void theWordBeingTypedIsJudgedOnceLeft()
+    {
+        QFETCH(QString, leaveBy);
+        QFETCH(QString, text);
+        Harness h;
+        QVERIFY(h.show(u"A tset\nSecond"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(h.underlined(), QStringList{u"tset"_s}, 20000);
+        h.textArea()->forceActiveFocus();
+        QTRY_VERIFY(h.textArea()->hasActiveFocus());
+        h.textArea()->setProperty("cursorPosition", h.textArea()->property("length"));
+        for (const QChar c : u" wrds"_s)
+            QTest::keyClick(h.view.get(), c.toLatin1());
+        QTRY_COMPARE(h.store->editorText(), u"A tset\nSecond wrds"_s);
+        QTest::qWait(300);
+        QCOMPARE(h.underlined(), QStringList{u"tset"_s});
+        QCOMPARE(h.drawn(), 1);
+
+        if (leaveBy == u"space")
+            QTest::keyClick(h.view.get(), Qt::Key_Space);
+        else if (leaveBy == u"left")
+            QTest::keyClick(h.view.get(), Qt::Key_Left);
+        else if (leaveBy == u"click")
+            h.clickText(2, Qt::LeftButton);
+        else {
+            QTextCursor cursor(h.document());
+            cursor.setPosition(1);
+            cursor.insertText(u"n"_s);
+        }
+        QTRY_COMPARE(h.store->editorText(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(h.underlined(), (QStringList{u"tset"_s, u"wrds"_s}), 20000);
+        QTRY_COMPARE(h.drawn(), 2);
     }
 
     // Switched off, nothing is underlined; switched on again, the underlines come back.

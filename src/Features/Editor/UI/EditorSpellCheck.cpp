@@ -23,6 +23,10 @@ std::optional<SpellCheckWords::Word> wordAt(const QTextBlock &block, qsizetype o
     return std::nullopt;
 }
 
+// At most this many UTF-16 units added and removed by one edit count as typing: a letter
+// (two units for a styled one, more with a combining mark), or one deleted.
+constexpr int typingUnits = 4;
+
 } // namespace
 
 EditorSpellCheck::EditorSpellCheck(QObject *parent)
@@ -33,11 +37,23 @@ void EditorSpellCheck::setTextArea(QQuickItem *textArea)
 {
     if (m_textArea == textArea)
         return;
+    if (m_textArea)
+        disconnect(m_textArea, nullptr, this, nullptr);
+    if (document())
+        disconnect(document(), nullptr, this, nullptr);
     m_textArea = textArea;
     auto *quickDocument =
         textArea ? textArea->property("textDocument").value<QQuickTextDocument *>() : nullptr;
+    QTextDocument *doc = quickDocument ? quickDocument->textDocument() : nullptr;
     m_waiting.clear();
-    setDocument(quickDocument ? quickDocument->textDocument() : nullptr);
+    m_typingAt = -1;
+    // Connected before the highlighter connects its own: each edit is known as typing or not
+    // before its paragraphs are highlighted.
+    if (doc)
+        connect(doc, &QTextDocument::contentsChange, this, &EditorSpellCheck::contentsChanging);
+    if (textArea)
+        connect(textArea, SIGNAL(cursorPositionChanged()), this, SLOT(caretMoved()));
+    setDocument(doc);
     emit textAreaChanged();
 }
 
@@ -71,11 +87,59 @@ QTextCharFormat EditorSpellCheck::misspeltFormat()
     return format;
 }
 
+void EditorSpellCheck::contentsChanging(int position, int charsRemoved, int charsAdded)
+{
+    // Where the word typed before this edit now is: a paragraph other than this edit's is
+    // judged once the edit has been handled (this edit's own are highlighted anyway).
+    int previous = std::exchange(m_typingAt, -1);
+    if (previous >= position + charsRemoved)
+        previous += charsAdded - charsRemoved;
+    else if (previous >= position)
+        previous = -1;
+    if (charsRemoved + charsAdded > 0 && charsRemoved <= typingUnits && charsAdded <= typingUnits)
+        m_typingAt = position + charsAdded;
+    QTextDocument *doc = document();
+    if (previous < 0 || !doc)
+        return;
+    const QTextBlock left = doc->findBlock(previous);
+    if (left.isValid() && (m_typingAt < 0 || doc->findBlock(m_typingAt) != left)) {
+        // Queued: the document is still in the middle of this edit. The paragraph is found
+        // again by its position then, as later edits in the same turn may have moved it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, doc = QPointer(doc), at = left.position()] {
+                if (doc && doc == document())
+                    rehighlightBlock(doc->findBlock(at));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void EditorSpellCheck::caretMoved()
+{
+    if (m_typingAt >= 0 && m_textArea &&
+        m_textArea->property("cursorPosition").toInt() != m_typingAt)
+        finishTyping();
+}
+
+void EditorSpellCheck::finishTyping()
+{
+    const int at = std::exchange(m_typingAt, -1);
+    if (document() && at >= 0)
+        rehighlightBlock(document()->findBlock(at));
+}
+
 void EditorSpellCheck::highlightBlock(const QString &text)
 {
     if (!m_service)
         return;
-    const auto words = SpellCheckWords::words(text);
+    auto words = SpellCheckWords::words(text);
+    const qsizetype caret = m_typingAt - currentBlock().position();
+    if (m_typingAt >= 0 && caret >= 0 && caret <= text.size()) {
+        words.removeIf([caret](const SpellCheckWords::Word &word) {
+            return caret >= word.start && caret <= word.start + word.length;
+        });
+    }
     if (words.isEmpty())
         return;
     if (!m_service->isLoaded())

@@ -18,6 +18,12 @@
 // is cheap: the words are split on the main thread, the dictionary is asked in the background
 // by the service, and a paragraph whose words were not all known yet is underlined again when
 // the answers arrive. The service starts (loads its dictionary) when the first word needs it.
+//
+// The word being typed is not judged until the writer leaves it: a word is misspelt at
+// almost every key on its way to being spelt right, and underlining it each time would flash
+// a wave under every word typed (and lay its paragraph out twice per key). It is checked
+// once the caret moves away from where the typing left it: a space or punctuation after it,
+// an arrow key, a click, or an edit elsewhere.
 class EditorSpellCheck : public QSyntaxHighlighter {
     Q_OBJECT
     QML_ELEMENT
@@ -60,11 +66,21 @@ Q_SIGNALS:
 protected:
     void highlightBlock(const QString &text) override;
 
+private Q_SLOTS:
+    void caretMoved();
+
 private:
     void answersArrived();
+    void contentsChanging(int position, int charsRemoved, int charsAdded);
+    // Judges the word that was being typed, if any.
+    void finishTyping();
 
     QPointer<QQuickItem> m_textArea;
     QPointer<SpellCheckService> m_service;
     // Paragraphs with words the service had no answer for yet.
     QList<QTextBlock> m_waiting;
+    // Where the last keystroke's worth of typing left the caret in the document; -1 when the
+    // last edit was not typing or the caret has moved since. Every edit sets it again, so it
+    // never needs moving along with the text.
+    int m_typingAt = -1;
 };
