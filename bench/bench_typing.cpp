@@ -126,14 +126,22 @@ int main(int argc, char *argv[])
     if (!BenchSession::spinUntil([&] { return view.activeFocusItem() == area; }))
         return fail("the text area did not take the keyboard focus");
 
+    // A sentence as a writer types it, words and spaces, one word misspelt: each word is
+    // checked when its space is typed, and the misspelt one gets its underline then.
+    const QString typed = u" Shipping beats perfect evry single time, so ship it today"_s;
+    static_assert(warmUpKeys + measuredKeys > 0);
     QList<double> samples;
     for (int i = 0; i < warmUpKeys + measuredKeys; ++i) {
-        const QChar letter(u'a' + i % 26);
+        const QChar letter = typed[i % typed.size()];
         text += letter;
+        // Qt's key codes for letters, the space and punctuation are their Latin-1 codes.
+        const int key = letter.toUpper().unicode();
+        const Qt::KeyboardModifiers modifiers =
+            letter.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         QElapsedTimer clock;
         clock.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(letter));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, QString(letter));
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(letter));
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(letter));
         QGuiApplication::sendEvent(&view, &press);
         QGuiApplication::sendEvent(&view, &release);
         if (!BenchSession::spinUntil([&] { return preview->property("text").toString() == text; }))
