@@ -145,7 +145,7 @@ private Q_SLOTS:
         QFETCH(bool, over);
         QFETCH(QString, hint);
         Harness h;
-        QSignalSpy changed(h.viewModel.get(), &EditorViewModel::changed);
+        QSignalSpy changed(h.viewModel.get(), &EditorViewModel::editorTextChanged);
         h.viewModel->setEditorText(text);
         QCOMPARE(changed.count(), 1); // the new post's opening text is replaced by every row
         QCOMPARE(h.viewModel->characterCountText(), count);
@@ -154,22 +154,46 @@ private Q_SLOTS:
         QCOMPARE(h.viewModel->styledCharactersHint(), hint);
     }
 
+    // Each change of the stores notifies the properties that show it and no others: a key
+    // press re-evaluates the bindings on the text, not the profile's or the status line's.
     void profileFollowsTheSessionAndChangesAreForwarded()
     {
         Harness h;
-        QSignalSpy changed(h.viewModel.get(), &EditorViewModel::changed);
+        const auto spy = [&h](auto signal) {
+            return std::make_shared<QSignalSpy>(h.viewModel.get(), signal);
+        };
+        const QList<std::pair<const char *, std::shared_ptr<QSignalSpy>>> spies{
+            {"text", spy(&EditorViewModel::editorTextChanged)},
+            {"sync", spy(&EditorViewModel::syncStatusMessageChanged)},
+            {"status", spy(&EditorViewModel::statusMessageChanged)},
+            {"set aside", spy(&EditorViewModel::canUndoSetAsideChanged)},
+            {"profile", spy(&EditorViewModel::profileChanged)},
+        };
+        // Which signals fired since the last look, by name.
+        const auto fired = [&spies] {
+            QStringList names;
+            for (const auto &[name, spy] : spies) {
+                if (!spy->isEmpty())
+                    names << QString::fromLatin1(name);
+                spy->clear();
+            }
+            return names;
+        };
         QVERIFY(!h.viewModel->profile());
         QVERIFY(!h.viewModel->hasProfile());
 
         h.connect();
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(fired(), QStringList{u"profile"_s});
         QCOMPARE(h.viewModel->profile(), token().profile);
         QCOMPARE(h.viewModel->profileName(), u"Ada Example"_s);
         QCOMPARE(h.viewModel->profilePictureURL(), u"https://media.example/ada.jpg"_s);
 
         h.store->setEditorText(u"Typed"_s);
+        QCOMPARE(fired(), QStringList{u"text"_s});
+        h.store->setEditorText(u"Typed!"_s);
+        QCOMPARE(fired(), QStringList{u"text"_s});
         h.store->setStatusMessage(u"Something"_s);
-        QCOMPARE(changed.count(), 3);
+        QCOMPARE(fired(), QStringList{u"status"_s});
         QCOMPARE(h.viewModel->statusMessage(), u"Something"_s);
 
         h.viewModel->save();

@@ -45,11 +45,15 @@ EditorViewModel::EditorViewModel(DraftStore &store, LinkedInSessionStore &sessio
 {
     // Connections with this object as context end with it: the stores never keep the view
     // model alive nor call it after its end.
-    for (auto storeSignal : {&DraftStore::editorTextChanged, &DraftStore::draftsChanged,
-                             &DraftStore::statusMessageChanged, &DraftStore::syncStatusChanged,
-                             &DraftStore::editingDraftIDChanged, &DraftStore::setAsideTextChanged})
-        connect(&m_store, storeSignal, this, &EditorViewModel::changed);
-    connect(&m_sessionStore, &LinkedInSessionStore::tokenChanged, this, &EditorViewModel::changed);
+    connect(&m_store, &DraftStore::editorTextChanged, this, &EditorViewModel::editorTextChanged);
+    connect(&m_store, &DraftStore::syncStatusChanged, this,
+            &EditorViewModel::syncStatusMessageChanged);
+    connect(&m_store, &DraftStore::statusMessageChanged, this,
+            &EditorViewModel::statusMessageChanged);
+    connect(&m_store, &DraftStore::setAsideTextChanged, this,
+            &EditorViewModel::canUndoSetAsideChanged);
+    connect(&m_sessionStore, &LinkedInSessionStore::tokenChanged, this,
+            &EditorViewModel::profileChanged);
 }
 
 QString EditorViewModel::editorText() const

@@ -26,22 +26,25 @@ class EditorViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The editor view model is made by the application")
-    Q_PROPERTY(QString editorText READ editorText WRITE setEditorText NOTIFY changed FINAL)
-    Q_PROPERTY(bool hasEditorText READ hasEditorText NOTIFY changed FINAL)
-    Q_PROPERTY(QString previewText READ previewText NOTIFY changed FINAL)
-    Q_PROPERTY(QString characterCountText READ characterCountText NOTIFY changed FINAL)
-    Q_PROPERTY(bool isNearLengthLimit READ isNearLengthLimit NOTIFY changed FINAL)
-    Q_PROPERTY(bool isOverLengthLimit READ isOverLengthLimit NOTIFY changed FINAL)
-    Q_PROPERTY(QString styledCharactersHint READ styledCharactersHint NOTIFY changed FINAL)
-    Q_PROPERTY(QString syncStatusMessage READ syncStatusMessage NOTIFY changed FINAL)
-    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed FINAL)
-    Q_PROPERTY(bool hasStatusMessage READ hasStatusMessage NOTIFY changed FINAL)
+    Q_PROPERTY(
+        QString editorText READ editorText WRITE setEditorText NOTIFY editorTextChanged FINAL)
+    Q_PROPERTY(bool hasEditorText READ hasEditorText NOTIFY editorTextChanged FINAL)
+    Q_PROPERTY(QString previewText READ previewText NOTIFY editorTextChanged FINAL)
+    Q_PROPERTY(QString characterCountText READ characterCountText NOTIFY editorTextChanged FINAL)
+    Q_PROPERTY(bool isNearLengthLimit READ isNearLengthLimit NOTIFY editorTextChanged FINAL)
+    Q_PROPERTY(bool isOverLengthLimit READ isOverLengthLimit NOTIFY editorTextChanged FINAL)
+    Q_PROPERTY(
+        QString styledCharactersHint READ styledCharactersHint NOTIFY editorTextChanged FINAL)
+    Q_PROPERTY(
+        QString syncStatusMessage READ syncStatusMessage NOTIFY syncStatusMessageChanged FINAL)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged FINAL)
+    Q_PROPERTY(bool hasStatusMessage READ hasStatusMessage NOTIFY statusMessageChanged FINAL)
     // The status line offers to bring back text that a new post or the clear button set aside.
-    Q_PROPERTY(bool canUndoSetAside READ canUndoSetAside NOTIFY changed FINAL)
-    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed FINAL)
-    Q_PROPERTY(QString profileName READ profileName NOTIFY changed FINAL)
-    Q_PROPERTY(QString profileHeadline READ profileHeadline NOTIFY changed FINAL)
-    Q_PROPERTY(QString profilePictureURL READ profilePictureURL NOTIFY changed FINAL)
+    Q_PROPERTY(bool canUndoSetAside READ canUndoSetAside NOTIFY canUndoSetAsideChanged FINAL)
+    Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY profileChanged FINAL)
+    Q_PROPERTY(QString profileName READ profileName NOTIFY profileChanged FINAL)
+    Q_PROPERTY(QString profileHeadline READ profileHeadline NOTIFY profileChanged FINAL)
+    Q_PROPERTY(QString profilePictureURL READ profilePictureURL NOTIFY profileChanged FINAL)
     Q_PROPERTY(bool isPosting READ isPosting NOTIFY isPostingChanged FINAL)
     Q_PROPERTY(bool isNaturalizing READ isNaturalizing NOTIFY isNaturalizingChanged FINAL)
 
@@ -112,8 +115,13 @@ public:
     Q_INVOKABLE void naturalizeEnglish();
 
 Q_SIGNALS:
-    // Any change of the draft store or the session store.
-    void changed();
+    // Each property notifies only when what it shows may have changed: a key press in the
+    // editor re-evaluates the bindings on the text and nothing else.
+    void editorTextChanged();
+    void syncStatusMessageChanged();
+    void statusMessageChanged();
+    void canUndoSetAsideChanged();
+    void profileChanged();
     void isPostingChanged();
     void isNaturalizingChanged();
     // A publish succeeded; the window reacts (e.g. shows the drafts).
