@@ -17,10 +17,28 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStartup, "quillet.startup", QtInfoMsg)
 
-// Milliseconds from the process's start, as the kernel recorded it, to now. The start time
-// is field 22 of /proc/self/stat, in clock ticks since boot (CLOCK_BOOTTIME).
+// The launch time a launcher put in the environment, in milliseconds of CLOCK_BOOTTIME; -1
+// without one.
+double launchedAtMilliseconds()
+{
+    static const double launched = [] {
+        bool valid = false;
+        const qint64 nanoseconds = qgetenv("QUILLET_LAUNCHED_AT").toLongLong(&valid);
+        return valid && nanoseconds > 0 ? double(nanoseconds) / 1e6 : -1.0;
+    }();
+    return launched;
+}
+
+// Milliseconds from the process's start to now: from the launch time in the environment when
+// there is one, else from the start time the kernel recorded, field 22 of /proc/self/stat, in
+// clock ticks since boot (CLOCK_BOOTTIME).
 double millisecondsSinceProcessStart()
 {
+    if (const double launched = launchedAtMilliseconds(); launched >= 0) {
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - launched;
+    }
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
