@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlComponent>
@@ -109,7 +110,8 @@ QIcon applicationIcon()
 
 QuilletDesktopApp::LoadingEngine QuilletDesktopApp::startLoading()
 {
-    LoadingEngine loading{std::make_unique<QQmlApplicationEngine>(), nullptr};
+    LoadingEngine loading{std::make_unique<QQmlApplicationEngine>(), nullptr,
+                          std::make_unique<FontWarmUp>(FontWarmUp::firstScreenFonts())};
     // The feature modules are linked in statically; their files live under qrc:/<URI path>.
     loading.engine->addImportPath(u"qrc:/"_s);
     loading.window = std::make_unique<QQmlComponent>(loading.engine.get(), windowUrl(),
@@ -128,6 +130,7 @@ QuilletDesktopApp::QuilletDesktopApp(const Bundle &bundle, LoadingEngine loading
         loading = startLoading();
     m_engine = std::move(loading.engine);
     m_windowLoading = std::move(loading.window);
+    m_fontWarmUp = std::move(loading.fonts);
     CrashReporter::start(bundle);
     FirstFrameProbe::mark("crash reporting started");
     RenderingSetup::choose();
@@ -158,6 +161,18 @@ bool QuilletDesktopApp::showWindow()
     // underline: reading the dictionary (tens of milliseconds of processor time, on a machine
     // that may have two cores) waits until the window is on screen.
     m_container->spellCheckService.hold();
+    // While the window's own files are still loading on the engine's thread, this thread loads
+    // fonts instead of waiting idle. Only timers and posted events run meanwhile: user input
+    // waits, as it would for a window that does not exist yet.
+    if (m_windowLoading && m_windowLoading->isLoading() && m_fontWarmUp &&
+        !m_fontWarmUp->isDone()) {
+        QEventLoop loop;
+        QObject::connect(m_windowLoading.get(), &QQmlComponent::statusChanged, &loop,
+                         &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // Fonts not loaded by now load as the window first uses them.
+    m_fontWarmUp.reset();
     // Waits for the window's own files, joining the load startLoading() began. The editor's,
     // which the window asks for as it is built, are read next on the engine's loading thread
     // while this thread builds the window, rather than after it.

@@ -2,6 +2,7 @@
 
 #include "AppConfiguration.h"
 #include "Bundle.h"
+#include "FontWarmUp.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -15,13 +16,15 @@ class AppContainer;
 // The application: runs the start-up sequence in its constructor and shows the one window.
 class QuilletDesktopApp {
 public:
-    // The QML engine with the window's files loading on its own thread.
+    // The QML engine with the window's files loading on its own thread, and the first screen's
+    // fonts loading on this one whenever it waits.
     struct LoadingEngine {
         std::unique_ptr<QQmlApplicationEngine> engine;
         std::unique_ptr<QQmlComponent> window;
+        std::unique_ptr<FontWarmUp> fonts;
     };
-    // Makes the engine and starts loading the window's files, so that the rest of the
-    // start-up runs while they load. Needs the application object.
+    // Makes the engine and starts loading the window's files and fonts, so that the rest of
+    // the start-up runs while they load. Needs the application object.
     [[nodiscard]] static LoadingEngine startLoading();
 
     // Runs the start-up sequence over `bundle`: the program's own, or a test's. Takes the
@@ -61,6 +64,8 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     // The window's files on their way, until showWindow() builds the window.
     std::unique_ptr<QQmlComponent> m_windowLoading;
+    // Until showWindow() builds the window.
+    std::unique_ptr<FontWarmUp> m_fontWarmUp;
     std::unique_ptr<AppContainer> m_container;
     // Built by showWindow(); goes before the container, whose view models its bindings read.
     std::unique_ptr<QQuickWindow> m_window;

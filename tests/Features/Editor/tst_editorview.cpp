@@ -960,6 +960,7 @@ private Q_SLOTS:
             QVERIFY(h.show({width, 980}));
             auto *line = h.item(u"foldLine"_s);
             QVERIFY(line && line->isVisible());
+            QTRY_COMPARE(line->property("status").toInt(), 1); // Image.Ready
             const QImage shot = h.view->grabWindow();
             const QPointF start = line->mapToScene({0, 0}) * shot.devicePixelRatio();
             QString dashes;

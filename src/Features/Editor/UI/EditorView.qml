@@ -87,6 +87,7 @@ Rectangle {
         property int command
         implicitWidth: 44
         implicitHeight: 44
+        // Loaded ahead of the window, with its bold and italic (FontWarmUp).
         font.pixelSize: 18
         font.weight: Font.Medium
         Accessible.role: Accessible.Button
@@ -543,6 +544,11 @@ Rectangle {
                                     width: parent.width
                                     height: 1
                                     source: "FoldDash.png"
+                                    // Read on the image thread: the first image file the
+                                    // program reads costs the window's thread milliseconds
+                                    // (the image formats are looked up), and the marker
+                                    // shows only after a pause in typing.
+                                    asynchronous: true
                                     fillMode: Image.Tile
                                     horizontalAlignment: Image.AlignLeft
                                     smooth: false
