@@ -21,21 +21,21 @@ class MainWindowViewModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Built by the application and handed to the window.")
 
-    Q_PROPERTY(Section selection READ selection NOTIFY selectionChanged)
-    Q_PROPERTY(bool showsFeedback READ showsFeedback NOTIFY showsFeedbackChanged)
+    Q_PROPERTY(Section selection READ selection NOTIFY selectionChanged FINAL)
+    Q_PROPERTY(bool showsFeedback READ showsFeedback NOTIFY showsFeedbackChanged FINAL)
     // A sheet lies over the sections: their shortcuts and keys rest until it closes.
-    Q_PROPERTY(bool isContentCovered READ isContentCovered NOTIFY showsFeedbackChanged)
-    Q_PROPERTY(bool showsPostToast READ showsPostToast NOTIFY showsPostToastChanged)
+    Q_PROPERTY(bool isContentCovered READ isContentCovered NOTIFY showsFeedbackChanged FINAL)
+    Q_PROPERTY(bool showsPostToast READ showsPostToast NOTIFY showsPostToastChanged FINAL)
     // Where the user dragged the feedback button (its centre); meaningful only while
     // hasFeedbackButtonPosition, otherwise the button sits at its default place.
     Q_PROPERTY(QPointF feedbackButtonPosition READ feedbackButtonPosition NOTIFY
-                   feedbackButtonPositionChanged)
+                   feedbackButtonPositionChanged FINAL)
     Q_PROPERTY(bool hasFeedbackButtonPosition READ hasFeedbackButtonPosition NOTIFY
-                   feedbackButtonPositionChanged)
+                   feedbackButtonPositionChanged FINAL)
     Q_PROPERTY(bool isDraggingFeedbackButton READ isDraggingFeedbackButton NOTIFY
-                   isDraggingFeedbackButtonChanged)
+                   isDraggingFeedbackButtonChanged FINAL)
     // The sidebar's rows in order: maps with "section", "label" and "symbol".
-    Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    Q_PROPERTY(QVariantList sections READ sections CONSTANT FINAL)
 
 public:
     enum class Section { Insights, Drafts, Editor, Settings };
