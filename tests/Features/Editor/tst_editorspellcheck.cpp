@@ -267,8 +267,9 @@ private Q_SLOTS:
     }
 
     // The word being typed is not underlined while the caret stays where the typing left it,
-    // however misspelt it is on the way; it is judged once the writer leaves it, by a space, an
-    // arrow key, a click elsewhere or an edit in another paragraph.
+    // however misspelt it is on the way; it is judged once the writer leaves it: a space, an
+    // arrow key, a click elsewhere, an edit in another paragraph, the focus going to a button,
+    // or a pause in typing.
     void theWordBeingTypedIsJudgedOnceLeft_data()
     {
         QTest::addColumn<QString>("leaveBy");
@@ -277,6 +278,8 @@ private Q_SLOTS:
         QTest::newRow("arrow key") << u"left"_s << u"A tset\nSecond wrds"_s;
         QTest::newRow("click") << u"click"_s << u"A tset\nSecond wrds"_s;
         QTest::newRow("edit elsewhere") << u"edit above"_s << u"An tset\nSecond wrds"_s;
+        QTest::newRow("focus leaves") << u"focus"_s << u"A tset\nSecond wrds"_s;
+        QTest::newRow("pause") << u"pause"_s << u"A tset\nSecond wrds"_s;
     }
     void theWordBeingTypedIsJudgedOnceLeft()
     {
@@ -301,14 +304,62 @@ private Q_SLOTS:
             QTest::keyClick(h.view.get(), Qt::Key_Left);
         else if (leaveBy == u"click")
             h.clickText(2, Qt::LeftButton);
-        else {
+        else if (leaveBy == u"focus")
+            h.view->rootObject()->findChild<QQuickItem *>(u"saveButton"_s)->forceActiveFocus();
+        else if (leaveBy == u"edit above") {
             QTextCursor cursor(h.document());
             cursor.setPosition(1);
             cursor.insertText(u"n"_s);
         }
+        // A pause needs nothing done.
         QTRY_COMPARE(h.store->editorText(), text);
         QTRY_COMPARE_WITH_TIMEOUT(h.underlined(), (QStringList{u"tset"_s, u"wrds"_s}), 20000);
         QTRY_COMPARE(h.drawn(), 2);
+    }
+
+    // The word being typed is looked up though not underlined: its spelling menu opens at once.
+    void theMenuOpensOnTheWordBeingTyped()
+    {
+        Harness h;
+        QVERIFY(h.show(u"Second"_s));
+        h.textArea()->forceActiveFocus();
+        QTRY_VERIFY(h.textArea()->hasActiveFocus());
+        h.textArea()->setProperty("cursorPosition", h.textArea()->property("length"));
+        for (const QChar c : u" wrds"_s)
+            QTest::keyClick(h.view.get(), c.toLatin1());
+        QTRY_COMPARE(h.store->editorText(), u"Second wrds"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(h.service.isCorrect(u"wrds"_s).has_value(), 20000);
+        QVERIFY(h.underlined().isEmpty());
+        h.clickText(8, Qt::RightButton);
+        QTRY_VERIFY(h.menuItem(u"Ignore"_s));
+    }
+
+    // Edits the caret did not type are judged at once: a short misspelt word made bold keeps
+    // its underline (the bold letters replace it and are left selected), and a word typed over
+    // a selection is typing like any other.
+    void editsThatAreNotTypingAreJudgedAtOnce()
+    {
+        Harness h;
+        QVERIFY(h.show(u"Hello xq there\nwrds Second"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(h.underlined(), (QStringList{u"xq"_s, u"wrds"_s}), 20000);
+        h.textArea()->forceActiveFocus();
+        QTRY_VERIFY(h.textArea()->hasActiveFocus());
+        QMetaObject::invokeMethod(h.textArea(), "select", Q_ARG(int, 6), Q_ARG(int, 8));
+        QTest::keyClick(h.view.get(), Qt::Key_B, Qt::ControlModifier);
+        const QString bold = TextFormatting::bold(u"xq"_s);
+        QTRY_COMPARE(h.store->editorText(), u"Hello "_s + bold + u" there\nwrds Second"_s);
+        QTRY_COMPARE(h.underlined(), (QStringList{bold, u"wrds"_s}));
+
+        // " Second" selected and typed over with one letter: "wrdsx" is being typed.
+        const int second = int(h.store->editorText().indexOf(u" Second"_s));
+        QMetaObject::invokeMethod(h.textArea(), "select", Q_ARG(int, second),
+                                  Q_ARG(int, second + 7));
+        QTest::keyClick(h.view.get(), 'x');
+        QTRY_COMPARE(h.store->editorText(), u"Hello "_s + bold + u" there\nwrdsx"_s);
+        QTest::qWait(300);
+        QCOMPARE(h.underlined(), QStringList{bold});
+        QTest::keyClick(h.view.get(), Qt::Key_Left);
+        QTRY_COMPARE_WITH_TIMEOUT(h.underlined(), (QStringList{bold, u"wrdsx"_s}), 20000);
     }
 
     // Switched off, nothing is underlined; switched on again, the underlines come back.

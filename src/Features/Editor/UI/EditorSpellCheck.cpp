@@ -23,15 +23,22 @@ std::optional<SpellCheckWords::Word> wordAt(const QTextBlock &block, qsizetype o
     return std::nullopt;
 }
 
-// At most this many UTF-16 units added and removed by one edit count as typing: a letter
-// (two units for a styled one, more with a combining mark), or one deleted.
+// At most this many UTF-16 units added by one edit count as typing: a letter (two units for a
+// styled one, more with a combining mark).
 constexpr int typingUnits = 4;
+
+// How long typing may pause before the word it left is underlined.
+constexpr std::chrono::milliseconds typingPause{1000};
 
 } // namespace
 
 EditorSpellCheck::EditorSpellCheck(QObject *parent)
     : QSyntaxHighlighter(parent)
-{}
+{
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(typingPause);
+    connect(&m_typingPause, &QTimer::timeout, this, &EditorSpellCheck::finishTyping);
+}
 
 void EditorSpellCheck::setTextArea(QQuickItem *textArea)
 {
@@ -51,8 +58,11 @@ void EditorSpellCheck::setTextArea(QQuickItem *textArea)
     // before its paragraphs are highlighted.
     if (doc)
         connect(doc, &QTextDocument::contentsChange, this, &EditorSpellCheck::contentsChanging);
-    if (textArea)
+    if (textArea) {
         connect(textArea, SIGNAL(cursorPositionChanged()), this, SLOT(caretMoved()));
+        connect(textArea, SIGNAL(selectedTextChanged()), this, SLOT(caretMoved()));
+        connect(textArea, SIGNAL(activeFocusChanged(bool)), this, SLOT(caretMoved()));
+    }
     setDocument(doc);
     emit textAreaChanged();
 }
@@ -96,8 +106,13 @@ void EditorSpellCheck::contentsChanging(int position, int charsRemoved, int char
         previous += charsAdded - charsRemoved;
     else if (previous >= position)
         previous = -1;
-    if (charsRemoved + charsAdded > 0 && charsRemoved <= typingUnits && charsAdded <= typingUnits)
+    if (charsRemoved + charsAdded > 0 && charsAdded <= typingUnits &&
+        caretRestsAt(position + charsAdded)) {
         m_typingAt = position + charsAdded;
+        m_typingPause.start();
+    } else {
+        m_typingPause.stop();
+    }
     QTextDocument *doc = document();
     if (previous < 0 || !doc)
         return;
@@ -115,15 +130,22 @@ void EditorSpellCheck::contentsChanging(int position, int charsRemoved, int char
     }
 }
 
+bool EditorSpellCheck::caretRestsAt(int position) const
+{
+    return m_textArea && m_textArea->hasActiveFocus() &&
+           m_textArea->property("cursorPosition").toInt() == position &&
+           m_textArea->property("selectionStart") == m_textArea->property("selectionEnd");
+}
+
 void EditorSpellCheck::caretMoved()
 {
-    if (m_typingAt >= 0 && m_textArea &&
-        m_textArea->property("cursorPosition").toInt() != m_typingAt)
+    if (m_typingAt >= 0 && !caretRestsAt(m_typingAt))
         finishTyping();
 }
 
 void EditorSpellCheck::finishTyping()
 {
+    m_typingPause.stop();
     const int at = std::exchange(m_typingAt, -1);
     if (document() && at >= 0)
         rehighlightBlock(document()->findBlock(at));
@@ -133,28 +155,31 @@ void EditorSpellCheck::highlightBlock(const QString &text)
 {
     if (!m_service)
         return;
-    auto words = SpellCheckWords::words(text);
-    const qsizetype caret = m_typingAt - currentBlock().position();
-    if (m_typingAt >= 0 && caret >= 0 && caret <= text.size()) {
-        words.removeIf([caret](const SpellCheckWords::Word &word) {
-            return caret >= word.start && caret <= word.start + word.length;
-        });
-    }
+    const auto words = SpellCheckWords::words(text);
     if (words.isEmpty())
         return;
     if (!m_service->isLoaded())
         m_service->start();
     if (!m_service->isEnabled())
         return;
+    // The word being typed, if it is in this paragraph: looked up, not underlined.
+    const qsizetype caret = m_typingAt - currentBlock().position();
+    const bool typingHere = m_typingAt >= 0 && caret >= 0 && caret <= text.size();
     QStringList unknown;
+    QStringList typed;
     const QTextCharFormat misspelt = misspeltFormat();
     for (const auto &word : words) {
+        const bool beingTyped =
+            typingHere && caret >= word.start && caret <= word.start + word.length;
         const auto correct = m_service->isCorrect(word.plain);
         if (!correct)
-            unknown << word.plain;
-        else if (!*correct)
+            (beingTyped ? typed : unknown) << word.plain;
+        else if (!*correct && !beingTyped)
             setFormat(int(word.start), int(word.length), misspelt);
     }
+    // Its answer only serves its spelling menu: its paragraph waits for no answer.
+    if (!typed.isEmpty())
+        m_service->check(typed);
     if (!unknown.isEmpty()) {
         const QTextBlock block = currentBlock();
         if (!m_waiting.contains(block))

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,11 +20,14 @@
 // by the service, and a paragraph whose words were not all known yet is underlined again when
 // the answers arrive. The service starts (loads its dictionary) when the first word needs it.
 //
-// The word being typed is not judged until the writer leaves it: a word is misspelt at
+// The word being typed is not underlined until the writer leaves it: a word is misspelt at
 // almost every key on its way to being spelt right, and underlining it each time would flash
-// a wave under every word typed (and lay its paragraph out twice per key). It is checked
-// once the caret moves away from where the typing left it: a space or punctuation after it,
-// an arrow key, a click, or an edit elsewhere.
+// a wave under every word typed (and lay its paragraph out twice per key). Typing is a
+// keystroke's worth of text added or deleted in the focused text area with the caret left
+// just after it and nothing selected. The word is underlined once the writer leaves it: the
+// caret moves (a space or punctuation after it, an arrow key, a click), text gets selected,
+// the text area loses the focus, an edit happens elsewhere, or typing pauses for a second.
+// It is still looked up meanwhile, so its spelling menu opens as soon as it is asked for.
 class EditorSpellCheck : public QSyntaxHighlighter {
     Q_OBJECT
     QML_ELEMENT
@@ -72,6 +76,8 @@ private Q_SLOTS:
 private:
     void answersArrived();
     void contentsChanging(int position, int charsRemoved, int charsAdded);
+    // The focused text area's caret is at `position` with nothing selected.
+    [[nodiscard]] bool caretRestsAt(int position) const;
     // Judges the word that was being typed, if any.
     void finishTyping();
 
@@ -83,4 +89,6 @@ private:
     // last edit was not typing or the caret has moved since. Every edit sets it again, so it
     // never needs moving along with the text.
     int m_typingAt = -1;
+    // Ends the typing after a pause.
+    QTimer m_typingPause;
 };
