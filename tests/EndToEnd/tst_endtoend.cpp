@@ -1094,6 +1094,20 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains(text.toUtf8()));
     }
+
+    // Another launch may ask this one to come forward while its window is still being built
+    // (start-up turns the event loop while the window's files load): once built, the window
+    // comes forward with the keyboard, as it would have had it existed.
+    void aLaunchThatAsksWhileTheWindowLoadsIsAnswered()
+    {
+        quit();
+        m_app = std::make_unique<QuilletDesktopApp>(Bundle(bundleDirectory()));
+        m_app->raiseWindow({});
+        QVERIFY(m_app->showWindow());
+        m_window = m_app->window();
+        QVERIFY(m_window);
+        QTRY_VERIFY(m_window->isActive());
+    }
 };
 
 int main(int argc, char *argv[])

@@ -203,14 +203,18 @@ bool QuilletDesktopApp::showWindow()
     // the network: reading the stored session, its hand-over (the account's drafts, the sync
     // run) and the reminder's request start once it is on screen.
     afterFirstFrame(*m_window, [container = m_container.get()] { container->windowShown(); });
+    if (m_pendingRaise)
+        raiseWindow(*std::exchange(m_pendingRaise, std::nullopt));
     return true;
 }
 
 void QuilletDesktopApp::raiseWindow(const QVariantMap &platformData)
 {
     QQuickWindow *shown = window();
-    if (!shown)
+    if (!shown) {
+        m_pendingRaise = platformData;
         return;
+    }
     // Qt's Wayland window hands the launch's token to the compositor when it asks for the
     // focus; without one, the compositor may only mark the window as wanting attention.
     const QString token = platformData.value(SingleInstance::activationTokenKey).toString();
@@ -273,10 +277,12 @@ int QuilletDesktopApp::run(int argc, char **argv)
     }
 
     QuilletDesktopApp app(Bundle::main(), std::move(loading));
-    if (!app.showWindow())
-        return 1;
+    // Connected before the window is built: showWindow() turns the event loop while the
+    // window's files load, and another launch may ask then.
     QObject::connect(&instance, &SingleInstance::activationRequested, &application,
                      [&app](const QVariantMap &platformData) { app.raiseWindow(platformData); });
+    if (!app.showWindow())
+        return 1;
     // The icon is the desktop's, not part of the first frame: reading it (the icon theme's
     // index, the image plugins, a PNG of every size) waits until the window has been drawn.
     afterFirstFrame(*app.window(), [] { QGuiApplication::setWindowIcon(applicationIcon()); });

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class AppContainer;
 
@@ -45,7 +46,8 @@ public:
 
     // Brings the window to the front and gives it the keyboard, as another launch of the
     // program asks. `platformData` may carry the activation token of that launch, which lets
-    // a Wayland compositor hand over the focus.
+    // a Wayland compositor hand over the focus. Asked before the window exists (while start-up
+    // waits for the window's files), it is done as soon as showWindow() has built it.
     void raiseWindow(const QVariantMap &platformData);
 
     // The window, once shown.
@@ -69,4 +71,6 @@ private:
     std::unique_ptr<AppContainer> m_container;
     // Built by showWindow(); goes before the container, whose view models its bindings read.
     std::unique_ptr<QQuickWindow> m_window;
+    // The last raiseWindow() asked before the window was built.
+    std::optional<QVariantMap> m_pendingRaise;
 };
