@@ -454,9 +454,12 @@ private Q_SLOTS:
         store.saveCurrentDraft();
         QCOMPARE(store.statusMessage(), u"Draft could not be saved on this computer."_s);
         service.succeed(); // the run ends, and cannot write either
-        // The run's write goes to the writer thread. A write that waits comes after it, so
-        // the folder is put back only once the run has tried.
-        defaults.setBool(u"test.afterTheRun"_s, true);
+        // The run's write goes to the writer thread. A write that waits (and fails, the folder
+        // being blocked) comes after it, so the folder is put back only once the run has tried
+        // and nothing is left to write meanwhile. A write that does not wait would race the
+        // folder's return: landing between the blocker's removal and the rename, it makes the
+        // folder itself.
+        QVERIFY(!defaults.setData(u"test.afterTheRun"_s, "1"));
 
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(folder + u".away"_s, folder));
