@@ -40,14 +40,27 @@ EditorSpellCheck::EditorSpellCheck(QObject *parent)
     connect(&m_typingPause, &QTimer::timeout, this, &EditorSpellCheck::finishTyping);
 }
 
+EditorSpellCheck::~EditorSpellCheck()
+{
+    // The highlighter's own destructor takes its formats off the document, an edit whose
+    // signal must not reach this object's slots once this part of it is gone.
+    disconnectTextArea();
+}
+
+void EditorSpellCheck::disconnectTextArea()
+{
+    if (m_textArea)
+        disconnect(m_textArea, nullptr, this, nullptr);
+    if (document())
+        disconnect(document(), &QTextDocument::contentsChange, this,
+                   &EditorSpellCheck::contentsChanging);
+}
+
 void EditorSpellCheck::setTextArea(QQuickItem *textArea)
 {
     if (m_textArea == textArea)
         return;
-    if (m_textArea)
-        disconnect(m_textArea, nullptr, this, nullptr);
-    if (document())
-        disconnect(document(), nullptr, this, nullptr);
+    disconnectTextArea();
     m_textArea = textArea;
     auto *quickDocument =
         textArea ? textArea->property("textDocument").value<QQuickTextDocument *>() : nullptr;

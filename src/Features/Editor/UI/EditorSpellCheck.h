@@ -38,6 +38,9 @@ class EditorSpellCheck : public QSyntaxHighlighter {
 
 public:
     explicit EditorSpellCheck(QObject *parent = nullptr);
+    ~EditorSpellCheck() override;
+    EditorSpellCheck(const EditorSpellCheck &) = delete;
+    EditorSpellCheck &operator=(const EditorSpellCheck &) = delete;
 
     [[nodiscard]] QQuickItem *textArea() const { return m_textArea; }
     void setTextArea(QQuickItem *textArea);
@@ -76,6 +79,9 @@ private Q_SLOTS:
 private:
     void answersArrived();
     void contentsChanging(int position, int charsRemoved, int charsAdded);
+    // Ends this object's own connections to the text area and its document (the
+    // highlighter's own stay).
+    void disconnectTextArea();
     // The focused text area's caret is at `position` with nothing selected.
     [[nodiscard]] bool caretRestsAt(int position) const;
     // Judges the word that was being typed, if any.
