@@ -33,6 +33,13 @@ bool userChoseRenderer()
     return false;
 }
 
+// The software renderer, named through Qt's own variables.
+bool userChoseSoftware()
+{
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == "software"_L1 ||
+           qEnvironmentVariable("QMLSCENE_DEVICE") == "softwarecontext"_L1;
+}
+
 bool softwareChosen()
 {
     return QQuickWindow::sceneGraphBackend() == "software"_L1;
@@ -82,6 +89,9 @@ std::optional<RenderingSetup::SceneGraph> RenderingSetup::prepare()
     // delay only adds to the time between a key press and its frame.
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    // Qt draws in software by the user's own choice: no OpenGL is needed either.
+    if (userChoseSoftware())
+        return SceneGraph::Software;
     if (userChoseRenderer() || hasGraphicsDevice(u"/dev"_s))
         return std::nullopt;
     useSoftwareRenderer("No graphics device");

@@ -17,7 +17,8 @@ enum class SceneGraph { OpenGL, Software };
 // Before the application object exists. Window updates are delivered without Qt's idle
 // delay. On a machine without any graphics device the software renderer is chosen at once,
 // sparing the start-up the loading of a CPU rasterizer; the result says so, and then no
-// shared OpenGL context is needed.
+// shared OpenGL context is needed. So it does when the user chose the software renderer
+// through Qt's environment variables.
 std::optional<SceneGraph> prepare();
 
 // After the application object exists and before the first window: unless settled already,

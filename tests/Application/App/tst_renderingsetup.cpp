@@ -103,6 +103,16 @@ private Q_SLOTS:
         QCOMPARE(early.has_value(), !RenderingSetup::hasGraphicsDevice(u"/dev"_s));
         QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), "0");
     }
+
+    // The software renderer chosen by the user needs no shared OpenGL context either: none is
+    // made, and no OpenGL driver is loaded for it.
+    void aSoftwareRendererChosenByTheUserIsSettledEarly()
+    {
+        qputenv("QT_QUICK_BACKEND", "software");
+        const auto early = RenderingSetup::prepare();
+        qunsetenv("QT_QUICK_BACKEND");
+        QCOMPARE(early, std::optional(SceneGraph::Software));
+    }
 };
 
 int main(int argc, char *argv[])
