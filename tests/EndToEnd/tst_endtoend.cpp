@@ -11,6 +11,7 @@
 #include "Http.h"
 #include "KeychainAIAPIKeyStore.h"
 #include "NotificationWatcher.h"
+#include "OpenGLDriver.h"
 #include "QuilletDesktopApp.h"
 #include "SecretTool.h"
 #include "XDisplay.h"
@@ -1117,6 +1118,7 @@ int main(int argc, char *argv[])
         return 1;
     Output::listen();
     Output::beforeTests = Output::passOn;
+    keepSoftwareOpenGLDriverLoaded();
     QuilletDesktopApp::prepare();
     QGuiApplication app(argc, argv);
     TestEndToEnd test;

@@ -1,3 +1,4 @@
+#include "OpenGLDriver.h"
 #include "RenderingSetup.h"
 
 #include <QGuiApplication>
@@ -120,6 +121,7 @@ int main(int argc, char *argv[])
     // The choice is what this test checks; a renderer set for the whole test run (the
     // sanitizer suite draws in software) is not one a user made here.
     qunsetenv("QT_QUICK_BACKEND");
+    keepSoftwareOpenGLDriverLoaded();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     TestRenderingSetup test;

@@ -1,4 +1,5 @@
 #include "LazySignInSheet.h"
+#include "OpenGLDriver.h"
 #include "TestServer.h"
 
 #include <QDeadlineTimer>
@@ -259,6 +260,7 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     // As the program does: the web engine itself is prepared by the first sheet.
+    keepSoftwareOpenGLDriverLoaded();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     TestSignInSheet test;
