@@ -52,6 +52,15 @@ function(quillet_library name)
     target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
 endfunction()
 
+# quillet_qml_module(TARGET qt_add_qml_module arguments...)
+# qt_add_qml_module with the build's QML output folder as an import path: Qt 6.4's qmlcachegen
+# is not given it otherwise, cannot see the project's modules that a file imports
+# (Quillet.Shared's AppStyle and controls), and leaves every binding touching them to the
+# interpreter instead of compiling it ahead of time.
+function(quillet_qml_module target)
+    qt_add_qml_module(${target} ${ARGN} IMPORT_PATH "${QT_QML_OUTPUT_DIRECTORY}")
+endfunction()
+
 # quillet_add_test(NAME SOURCES file... [LIBS lib...] [DISPLAY])
 # One Qt Test executable registered with CTest. Each test gets its own configuration,
 # cache and data folders inside the build tree, so tests never share user files.
