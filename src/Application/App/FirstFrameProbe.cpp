@@ -17,6 +17,14 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStartup, "quillet.startup", QtInfoMsg)
 
+// Now, in milliseconds of CLOCK_BOOTTIME (time since boot, the clock of both starts below).
+double bootTimeMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // The launch time a launcher put in the environment, in milliseconds of CLOCK_BOOTTIME; -1
 // without one.
 double launchedAtMilliseconds()
@@ -34,11 +42,8 @@ double launchedAtMilliseconds()
 // clock ticks since boot (CLOCK_BOOTTIME).
 double millisecondsSinceProcessStart()
 {
-    if (const double launched = launchedAtMilliseconds(); launched >= 0) {
-        timespec now{};
-        clock_gettime(CLOCK_BOOTTIME, &now);
-        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - launched;
-    }
+    if (const double launched = launchedAtMilliseconds(); launched >= 0)
+        return bootTimeMilliseconds() - launched;
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -52,9 +57,7 @@ double millisecondsSinceProcessStart()
     if (fields.size() < 20)
         return -1;
     const double startSeconds = fields[19].toDouble() / double(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startSeconds) * 1000.0;
+    return bootTimeMilliseconds() - startSeconds * 1000.0;
 }
 
 double mainThreadProcessorMilliseconds()
