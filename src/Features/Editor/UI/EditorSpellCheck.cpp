@@ -179,20 +179,18 @@ void EditorSpellCheck::highlightBlock(const QString &text)
     const qsizetype caret = m_typingAt - currentBlock().position();
     const bool typingHere = m_typingAt >= 0 && caret >= 0 && caret <= text.size();
     QStringList unknown;
-    QStringList typed;
     const QTextCharFormat misspelt = misspeltFormat();
     for (const auto &word : words) {
         const bool beingTyped =
             typingHere && caret >= word.start && caret <= word.start + word.length;
         const auto correct = m_service->isCorrect(word.plain);
-        if (!correct)
-            (beingTyped ? typed : unknown) << word.plain;
+        if (!correct && beingTyped)
+            m_service->check({word.plain}); // for its spelling menu; nothing waits for it
+        else if (!correct)
+            unknown << word.plain;
         else if (!*correct && !beingTyped)
             setFormat(int(word.start), int(word.length), misspelt);
     }
-    // Its answer only serves its spelling menu: its paragraph waits for no answer.
-    if (!typed.isEmpty())
-        m_service->check(typed);
     if (!unknown.isEmpty()) {
         const QTextBlock block = currentBlock();
         if (!m_waiting.contains(block))
