@@ -79,6 +79,19 @@ struct Harness : EditorStores {
         return textArea()->property("textDocument").value<QQuickTextDocument *>()->textDocument();
     }
 
+    // Gives the text area the keyboard, puts the caret at the end and types `keys` (plain
+    // Latin-1 characters) as key presses; false when the text area did not take the focus.
+    [[nodiscard]] bool typeAtEnd(const QString &keys) const
+    {
+        textArea()->forceActiveFocus();
+        if (!QTest::qWaitFor([this] { return textArea()->hasActiveFocus(); }))
+            return false;
+        textArea()->setProperty("cursorPosition", textArea()->property("length"));
+        for (const QChar key : keys)
+            QTest::keyClick(view.get(), key.toLatin1());
+        return true;
+    }
+
     // The ranges of the document underlined as misspelt, as the text they cover.
     [[nodiscard]] QStringList underlined() const
     {
@@ -249,10 +262,7 @@ private Q_SLOTS:
                                 .arg(covered.width())
                                 .arg(covered.height())));
 
-        h.textArea()->forceActiveFocus();
-        QTRY_VERIFY(h.textArea()->hasActiveFocus());
-        h.textArea()->setProperty("cursorPosition", h.textArea()->property("length"));
-        QTest::keyClick(h.view.get(), 's');
+        QVERIFY(h.typeAtEnd(u"s"_s));
         QTRY_COMPARE(h.store->editorText(), u"A tset\nSecond lines"_s);
         QTest::qWait(100);
         QCOMPARE(waves(), QList<QQuickItem *>{wave});
@@ -288,11 +298,7 @@ private Q_SLOTS:
         Harness h;
         QVERIFY(h.show(u"A tset\nSecond"_s));
         QTRY_COMPARE_WITH_TIMEOUT(h.underlined(), QStringList{u"tset"_s}, 20000);
-        h.textArea()->forceActiveFocus();
-        QTRY_VERIFY(h.textArea()->hasActiveFocus());
-        h.textArea()->setProperty("cursorPosition", h.textArea()->property("length"));
-        for (const QChar c : u" wrds"_s)
-            QTest::keyClick(h.view.get(), c.toLatin1());
+        QVERIFY(h.typeAtEnd(u" wrds"_s));
         QTRY_COMPARE(h.store->editorText(), u"A tset\nSecond wrds"_s);
         QTest::qWait(300);
         QCOMPARE(h.underlined(), QStringList{u"tset"_s});
@@ -322,11 +328,7 @@ private Q_SLOTS:
     {
         Harness h;
         QVERIFY(h.show(u"Second"_s));
-        h.textArea()->forceActiveFocus();
-        QTRY_VERIFY(h.textArea()->hasActiveFocus());
-        h.textArea()->setProperty("cursorPosition", h.textArea()->property("length"));
-        for (const QChar c : u" wrds"_s)
-            QTest::keyClick(h.view.get(), c.toLatin1());
+        QVERIFY(h.typeAtEnd(u" wrds"_s));
         QTRY_COMPARE(h.store->editorText(), u"Second wrds"_s);
         QTRY_VERIFY_WITH_TIMEOUT(h.service.isCorrect(u"wrds"_s).has_value(), 20000);
         QVERIFY(h.underlined().isEmpty());
