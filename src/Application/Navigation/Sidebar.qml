@@ -11,7 +11,10 @@ Rectangle {
     required property MainWindowViewModel viewModel
     color: AppStyle.panel
 
-    ListView {
+    // A column of rows rather than a list view: a list view makes its rows only as the first
+    // frame is about to be drawn, too late for their symbols to be read off this thread; these
+    // are made with the window, and their symbols are read on the image thread meanwhile.
+    Column {
         id: list
         objectName: "sidebarList"
         anchors.fill: parent
@@ -19,68 +22,68 @@ Rectangle {
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         spacing: 2
-        interactive: false
-        model: sidebar.viewModel.sections
         Accessible.role: Accessible.List
         Accessible.name: "Sections"
 
         function focusRow(row) {
-            const target = itemAtIndex(row)
+            const target = rows.itemAt(row)
             if (target)
                 target.forceActiveFocus(Qt.TabFocusReason)
         }
 
-        // A list item to assistive technology (a plain button would read as a push button).
-        delegate: T.ItemDelegate {
-            id: row
-            required property var modelData
-            required property int index
-            readonly property bool selected: sidebar.viewModel.selection === modelData.section
-            objectName: "section" + modelData.label
-            width: ListView.view.width
-            height: 32
-            padding: 12
-            leftPadding: 10
-            rightPadding: 10
-            spacing: 8
-            focusPolicy: Qt.StrongFocus
-            hoverEnabled: true
-            Accessible.role: Accessible.ListItem
-            Accessible.name: modelData.label
-            Accessible.selectable: true
-            Accessible.selected: selected
-            Accessible.onPressAction: row.clicked()
-            onClicked: sidebar.viewModel.selectSection(modelData.section)
-            Keys.onReturnPressed: row.clicked()
-            Keys.onEnterPressed: row.clicked()
-            Keys.onUpPressed: list.focusRow(index - 1)
-            Keys.onDownPressed: list.focusRow(index + 1)
+        Repeater {
+            id: rows
+            model: sidebar.viewModel.sections
 
-            contentItem: Row {
+            // A list item to assistive technology (a plain button would read as a push button).
+            delegate: T.ItemDelegate {
+                id: row
+                required property var modelData
+                required property int index
+                readonly property bool selected: sidebar.viewModel.selection === modelData.section
+                objectName: "section" + modelData.label
+                width: list.width
+                height: 32
+                padding: 12
+                leftPadding: 10
+                rightPadding: 10
                 spacing: 8
-                SymbolImage {
-                    anchors.verticalCenter: parent.verticalCenter
-                    // The rows are made just before the first frame is drawn: their symbols
-                    // are read at once, so that the frame has them.
-                    asynchronous: false
-                    symbol: row.modelData.symbol
-                    pointSize: 16
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                Accessible.role: Accessible.ListItem
+                Accessible.name: modelData.label
+                Accessible.selectable: true
+                Accessible.selected: selected
+                Accessible.onPressAction: row.clicked()
+                onClicked: sidebar.viewModel.selectSection(modelData.section)
+                Keys.onReturnPressed: row.clicked()
+                Keys.onEnterPressed: row.clicked()
+                Keys.onUpPressed: list.focusRow(index - 1)
+                Keys.onDownPressed: list.focusRow(index + 1)
+
+                contentItem: Row {
+                    spacing: 8
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: row.modelData.symbol
+                        pointSize: 16
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.modelData.label
+                        font: AppStyle.body
+                        color: AppStyle.ink
+                    }
                 }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.label
-                    font: AppStyle.body
-                    color: AppStyle.ink
-                }
-            }
-            background: Rectangle {
-                radius: 6
-                color: row.selected ? AppStyle.lime
-                                    : Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b,
-                                              row.down ? 0.1 : row.hovered ? 0.05 : 0)
-                FocusRing {
-                    shown: row.visualFocus
-                    radius: parent.radius + gap
+                background: Rectangle {
+                    radius: 6
+                    color: row.selected ? AppStyle.lime
+                                        : Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b,
+                                                  row.down ? 0.1 : row.hovered ? 0.05 : 0)
+                    FocusRing {
+                        shown: row.visualFocus
+                        radius: parent.radius + gap
+                    }
                 }
             }
         }
