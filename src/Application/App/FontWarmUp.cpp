@@ -1,6 +1,7 @@
 #include "FontWarmUp.h"
 
 #include "AppStyle.h"
+#include "SeeMoreFold.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -33,6 +34,8 @@ QList<QFont> FontWarmUp::firstScreenFonts()
         weighted(AppStyle::font(Style::Title2), QFont::DemiBold),
         weighted(AppStyle::font(Style::Subheadline), QFont::DemiBold),
         QGuiApplication::font(),
+        // The preview measures where the feed folds the post in the feed's own size.
+        SeeMoreFold::feedFont(AppStyle::font(Style::Body)),
     };
     // The toolbar's letter buttons ("B", "I" and the others).
     QFont toolbar;
