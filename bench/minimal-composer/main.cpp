@@ -15,13 +15,16 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    FirstFrameProbe::mark("main");
     const bool measureStartUp = FirstFrameProbe::requested(argc, argv);
     RenderingSetup::prepare();
     QQuickStyle::setStyle(u"Basic"_s);
     QGuiApplication application(argc, argv);
+    FirstFrameProbe::mark("application object");
     RenderingSetup::choose();
     QQmlApplicationEngine engine;
     engine.load(QUrl(u"qrc:/QuilletBench/Composer/Main.qml"_s));
+    FirstFrameProbe::mark("window loaded");
     if (engine.rootObjects().isEmpty())
         return 1;
     if (measureStartUp) {

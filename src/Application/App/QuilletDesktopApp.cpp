@@ -178,6 +178,7 @@ bool QuilletDesktopApp::showWindow()
     // while this thread builds the window, rather than after it.
     QQmlComponent windowComponent(m_engine.get(), windowUrl());
     m_windowLoading.reset();
+    FirstFrameProbe::mark("window files loaded");
     const QQmlComponent editorTypes(m_engine.get(),
                                     QUrl(u"qrc:/Quillet/Editor/UI/EditorView.qml"_s),
                                     QQmlComponent::Asynchronous);
@@ -275,6 +276,7 @@ int QuilletDesktopApp::run(int argc, char **argv)
         std::fputs("Quillet is already running.\n", stderr);
         return 1;
     }
+    FirstFrameProbe::mark("single instance claimed");
 
     QuilletDesktopApp app(Bundle::main(), std::move(loading));
     // Connected before the window is built: showWindow() turns the event loop while the
