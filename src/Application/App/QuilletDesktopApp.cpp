@@ -15,13 +15,18 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlError>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +111,45 @@ QIcon applicationIcon()
     return QIcon::fromTheme(applicationId, files);
 }
 
+// QQuickImageBase::Loading: an image still being read.
+constexpr int imageLoading = 2;
+
+void collectImagesLoading(QQuickItem *item, QList<QPointer<QQuickItem>> &loading)
+{
+    // Only the program's own images (its symbols, "image://symbol/..."): one from the network
+    // is never waited for.
+    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == imageLoading &&
+        item->property("source").toUrl().scheme() == "image"_L1)
+        loading.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectImagesLoading(child, loading);
+}
+
+// Turns the event loop (user input aside) until the window's own images, read on Qt's image
+// thread while the window was built, are in place, for at most `limit`: shown before them,
+// the first frame would lack its symbols, and their labels would move when they came.
+void waitForOwnImages(QQuickWindow &window, std::chrono::milliseconds limit)
+{
+    QList<QPointer<QQuickItem>> loading;
+    collectImagesLoading(window.contentItem(), loading);
+    const auto anyLoading = [&loading] {
+        return std::ranges::any_of(loading, [](const QPointer<QQuickItem> &image) {
+            return image && image->property("status").toInt() == imageLoading;
+        });
+    };
+    if (!anyLoading())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!anyLoading())
+            loop.quit();
+    });
+    poll.start(std::chrono::milliseconds(2));
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 QuilletDesktopApp::LoadingEngine QuilletDesktopApp::startLoading()
@@ -182,7 +226,9 @@ bool QuilletDesktopApp::showWindow()
     const QQmlComponent editorTypes(m_engine.get(),
                                     QUrl(u"qrc:/Quillet/Editor/UI/EditorView.qml"_s),
                                     QQmlComponent::Asynchronous);
+    // Made hidden, and shown once its symbols are read (see below).
     m_window.reset(qobject_cast<QQuickWindow *>(windowComponent.createWithInitialProperties({
+        {u"visible"_s, false},
         {u"width"_s, size.width()},
         {u"height"_s, size.height()},
         {u"viewModel"_s, QVariant::fromValue(&m_container->mainWindowViewModel)},
@@ -200,6 +246,11 @@ bool QuilletDesktopApp::showWindow()
         return false;
     }
     m_container->windowSize.follow(*m_window);
+    // Symbols take a fraction of a millisecond each to read and are usually in place by now;
+    // from a cold disk the window waits for them (a quarter of a second at most) rather than
+    // drawing a frame without them.
+    waitForOwnImages(*m_window, std::chrono::milliseconds(250));
+    m_window->setVisible(true);
     // The first frame shows the editor and the sidebar, which need neither the account nor
     // the network: reading the stored session, its hand-over (the account's drafts, the sync
     // run) and the reminder's request start once it is on screen.
