@@ -9,6 +9,7 @@
 #include "FirstFrameProbe.h"
 #include "RenderingSetup.h"
 #include "SingleInstance.h"
+#include "SymbolImageProvider.h"
 
 #include <QDebug>
 #include <QDirIterator>
@@ -114,21 +115,23 @@ QIcon applicationIcon()
 // QQuickImageBase::Loading: an image still being read.
 constexpr int imageLoading = 2;
 
+// The window's symbols ("image://symbol/..."), read from the icon theme's files, still being
+// read; an image from anywhere else (the network) is never waited for.
 void collectImagesLoading(QQuickItem *item, QList<QPointer<QQuickItem>> &loading)
 {
-    // Only the program's own images (its symbols, "image://symbol/..."): one from the network
-    // is never waited for.
-    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == imageLoading &&
-        item->property("source").toUrl().scheme() == "image"_L1)
-        loading.append(item);
+    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == imageLoading) {
+        const QUrl source = item->property("source").toUrl();
+        if (source.scheme() == "image"_L1 && source.host() == SymbolImageProvider::providerId)
+            loading.append(item);
+    }
     for (QQuickItem *child : item->childItems())
         collectImagesLoading(child, loading);
 }
 
-// Turns the event loop (user input aside) until the window's own images, read on Qt's image
-// thread while the window was built, are in place, for at most `limit`: shown before them,
-// the first frame would lack its symbols, and their labels would move when they came.
-void waitForOwnImages(QQuickWindow &window, std::chrono::milliseconds limit)
+// Turns the event loop (user input aside) until the window's symbols, read on Qt's image thread
+// while the window was built, are in place, for at most `limit`: shown before them, the first
+// frame would lack them, and the labels beside them would move when they came.
+void waitForSymbols(QQuickWindow &window, std::chrono::milliseconds limit)
 {
     QList<QPointer<QQuickItem>> loading;
     collectImagesLoading(window.contentItem(), loading);
@@ -249,7 +252,7 @@ bool QuilletDesktopApp::showWindow()
     // Symbols take a fraction of a millisecond each to read and are usually in place by now;
     // from a cold disk the window waits for them (a quarter of a second at most) rather than
     // drawing a frame without them.
-    waitForOwnImages(*m_window, std::chrono::milliseconds(250));
+    waitForSymbols(*m_window, std::chrono::milliseconds(250));
     m_window->setVisible(true);
     // The first frame shows the editor and the sidebar, which need neither the account nor
     // the network: reading the stored session, its hand-over (the account's drafts, the sync
