@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <qcorodbus.h>
 #include <qcorosignal.h>
@@ -22,6 +23,7 @@ constexpr auto bodyMarkupCapability = "body-markup"_L1;
 constexpr int serverDefaultExpiry = -1;
 constexpr auto notConnectedText = "Not connected to a D-Bus session bus."_L1;
 constexpr auto unexpectedAnswerText = "The notification service gave an unexpected answer."_L1;
+constexpr auto closedText = "The notification centre was closed."_L1;
 
 Error failureFrom(const QDBusMessage &reply)
 {
@@ -76,7 +78,12 @@ QCoro::Task<Result<void>> DBusUserNotificationCenter::add(Request request)
 
     const QString identifier = request.identifier;
     m_inFlight.insert(identifier);
+    // A call to the service may be answered after the centre is gone (the program quitting
+    // while the service is slow); the rest of a request then leaves the centre alone.
+    const QPointer<DBusUserNotificationCenter> self(this);
     auto result = co_await notify(std::move(request));
+    if (!self)
+        co_return result;
     m_inFlight.remove(identifier);
     settle(identifier);
     co_return result;
@@ -98,11 +105,14 @@ void DBusUserNotificationCenter::settle(const QString &identifier)
 
 QCoro::Task<Result<void>> DBusUserNotificationCenter::notify(Request request)
 {
+    const QPointer<DBusUserNotificationCenter> self(this);
     QStringList serviceCapabilities;
     if (m_capabilities) {
         serviceCapabilities = *m_capabilities;
     } else {
         const auto answered = co_await capabilities();
+        if (!self)
+            co_return fail(Error::service(Failure::serviceUnavailable, closedText));
         if (!answered)
             co_return fail(answered.error());
         serviceCapabilities = *answered;
@@ -131,13 +141,14 @@ QCoro::Task<Result<void>> DBusUserNotificationCenter::notify(Request request)
     const auto answer = reply.arguments();
     if (answer.size() != 1 || answer.first().metaType() != QMetaType::fromType<uint>())
         co_return fail(Error::service(Failure::requestRejected, unexpectedAnswerText));
-    if (generation == m_serviceGeneration)
+    if (self && generation == m_serviceGeneration)
         m_notificationIds.insert(request.identifier, answer.first().toUInt());
     co_return {};
 }
 
 QCoro::Task<Result<QStringList>> DBusUserNotificationCenter::capabilities()
 {
+    const QPointer<DBusUserNotificationCenter> self(this);
     const quint64 generation = m_serviceGeneration;
     const auto reply = co_await call(getCapabilitiesMethod, QVariantList());
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -149,7 +160,7 @@ QCoro::Task<Result<QStringList>> DBusUserNotificationCenter::capabilities()
     if (arguments.size() != 1 || arguments.first().metaType() != QMetaType::fromType<QStringList>())
         co_return fail(Error::service(Failure::requestRejected, unexpectedAnswerText));
     auto capabilities = arguments.first().toStringList();
-    if (generation == m_serviceGeneration)
+    if (self && generation == m_serviceGeneration)
         m_capabilities = capabilities;
     co_return capabilities;
 }

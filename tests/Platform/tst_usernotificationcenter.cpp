@@ -347,6 +347,26 @@ private Q_SLOTS:
         QVERIFY(added.error().is(Failure::serviceUnavailable));
     }
 
+    // The program quitting while the service is slow: the call ends when the bus gives up on
+    // it, without touching the centre that started it.
+    void requestOutlivingTheCentreEndsWithoutIt()
+    {
+        PrivateBus bus(privateBusConfig);
+        QVERIFY(!bus.address().isEmpty());
+        Connection serviceConnection(bus.address(), u"service"_s);
+        FakeNotificationService service;
+        service.answers = false;
+        QVERIFY(service.registerOn(serviceConnection.get()));
+        Connection clientConnection(bus.address(), u"client"_s);
+        auto center = std::make_unique<DBusUserNotificationCenter>(clientConnection.get(), 300ms);
+
+        auto added = center->add({u"a"_s, u"A"_s, u"body"_s});
+        center.reset();
+        const auto result = QCoro::waitFor(added);
+        QVERIFY(!result);
+        QVERIFY(result.error().is(Failure::serviceUnavailable));
+    }
+
     // The scripted centre that other tests use.
 
     void scriptedCentreHoldsCallsUntilReleased()

@@ -2,6 +2,7 @@
 
 #include "NotificationReminderError.h"
 
+#include <QPointer>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,10 @@ QCoro::Task<> NotificationReminderService::syncTodayReminder(std::optional<Linke
     if (!token || token->accessToken.isEmpty() || token->profile.memberID.isEmpty())
         co_return;
 
+    const QPointer<NotificationReminderService> self(this);
     const auto response = co_await loadTodayReminder(token->accessToken);
+    if (!self)
+        co_return;
     if (!response) {
         reportFailure();
         co_return;
@@ -45,6 +49,8 @@ QCoro::Task<> NotificationReminderService::syncTodayReminder(std::optional<Linke
 
     m_scheduling.insert(identifier);
     const auto scheduled = co_await schedule(response->reminder, identifier);
+    if (!self)
+        co_return;
     m_scheduling.remove(identifier);
     if (!scheduled) {
         reportFailure();
@@ -76,7 +82,10 @@ QCoro::Task<Result<bool>> NotificationReminderService::schedule(TodayReminder re
     if (reminder.title.isEmpty() || reminder.body.isEmpty())
         co_return false;
 
+    const QPointer<NotificationReminderService> self(this);
     const auto allowed = co_await m_center.requestAuthorization();
+    if (!self)
+        co_return false;
     if (!allowed)
         co_return fail(allowed.error());
     if (!*allowed)

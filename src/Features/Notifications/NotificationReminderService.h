@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QLatin1StringView>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -26,8 +27,9 @@
 //
 // Main thread only. Calls may overlap (the window appearing and the token changing close
 // together): a reminder being scheduled by one call is skipped by the others, so it is never
-// shown twice.
-class NotificationReminderService {
+// shown twice. A call still waiting when the service goes (the program quitting while the
+// server is slow) ends when its answer comes, without touching the service.
+class NotificationReminderService final : public QObject {
 public:
     static constexpr QLatin1StringView todayPath{"/api/consistency/today"};
     static constexpr QLatin1StringView timezoneQueryItem{"timezone"};

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -306,6 +307,37 @@ private Q_SLOTS:
         QCOMPARE(f.center.added.size(), 1);
         QVERIFY(f.defaults.boolValue(identifier));
         QVERIFY(f.events.isEmpty());
+    }
+
+    // The program quitting while the server is slow: the answer that comes after the service
+    // is gone ends the call without touching the service, so nothing is reported or shown.
+    void answerAfterTheServiceIsGoneIsDropped_data()
+    {
+        QTest::addColumn<TestServer::Answer>("answer");
+        QTest::newRow("failure") << TestServer::json(500, "{}");
+        QTest::newRow("reminder") << TestServer::json(200, todayAnswer());
+    }
+    void answerAfterTheServiceIsGoneIsDropped()
+    {
+        QFETCH(TestServer::Answer, answer);
+
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(u"defaults.conf"_s));
+        TestServer server;
+        server.setAnswer("GET", todayPath, answer.after(std::chrono::milliseconds(300)));
+        FakeNotificationCenter center;
+        QList<AppTelemetryEvent> events;
+        auto service = std::make_unique<NotificationReminderService>(
+            server.url(), defaults, center,
+            [&](AppTelemetryEvent event, auto) { events.append(event); });
+        auto sync = service->syncTodayReminder(token());
+        QVERIFY(server.waitForRequests(1));
+        service.reset();
+
+        QTRY_VERIFY(sync.isReady());
+        QVERIFY(events.isEmpty());
+        QCOMPARE(center.authorizationRequests, 0);
+        QVERIFY(!defaults.contains(identifier));
     }
 
     // The session's notification daemon shows what the server sent.
