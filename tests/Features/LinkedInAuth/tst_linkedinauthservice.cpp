@@ -439,6 +439,41 @@ private Q_SLOTS:
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer token-1"));
     }
 
+    // The program quitting in the middle of a sign-in: the answer that comes after the service
+    // is gone ends the sign-in as cancelled, and nothing more is asked or saved.
+    void signInOutlivingTheServiceEndsCancelled_data()
+    {
+        QTest::addColumn<TestServer::Answer>("start");
+        QTest::addColumn<TestServer::Answer>("result");
+        QTest::addColumn<int>("requestsBeforeQuitting");
+
+        const auto later = std::chrono::milliseconds(300);
+        const auto started = TestServer::json(200, startBody(QUrl(u"https://x.test/a"_s)));
+        QTest::newRow("starting") << started.after(later) << TestServer::json(200, done) << 1;
+        QTest::newRow("polling, still pending")
+            << started << TestServer::json(200, pending).after(later) << 2;
+        QTest::newRow("polling, done") << started << TestServer::json(200, done).after(later) << 2;
+    }
+    void signInOutlivingTheServiceEndsCancelled()
+    {
+        QFETCH(TestServer::Answer, start);
+        QFETCH(TestServer::Answer, result);
+        QFETCH(int, requestsBeforeQuitting);
+
+        m_server->setAnswer("GET", u"/base/api/linkedin/cli/start"_s, start);
+        m_server->setAnswer("GET", u"/base/api/linkedin/cli/result"_s, result);
+        auto signingIn = m_service->signIn();
+        QVERIFY(m_server->waitForRequests(requestsBeforeQuitting));
+        m_service.reset();
+
+        QTRY_VERIFY(signingIn.isReady());
+        const auto token = QCoro::waitFor(signingIn);
+        QVERIFY(!token);
+        QVERIFY(token.error().is(LinkedInAuthError::cancelled));
+        QVERIFY(m_tokenStore.saved.isEmpty());
+        QCOMPARE(m_server->requestCount(), requestsBeforeQuitting);
+    }
+
     void noAnswerAtAllIsTheTransportError()
     {
         m_service.emplace(QUrl(u"http://127.0.0.1:1"_s), scheme, m_tokenStore, m_sheet);

@@ -6,6 +6,8 @@
 #include "LinkedInAuthError.h"
 #include "ResultEnvelope.h"
 
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -58,21 +60,36 @@ void LinkedInAuthService::requireEphemeralSignInOnce()
 
 QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::signIn()
 {
-    const auto start = co_await startFlow();
+    // Each step is started outside its co_await: GCC 12 may destroy the temporaries of a
+    // coroutine call inside a co_await expression twice.
+    const QPointer<LinkedInAuthService> self(this);
+    auto starting = startFlow();
+    const auto start = co_await std::move(starting);
+    if (!self)
+        co_return fail(linkedInAuthError(LinkedInAuthError::cancelled));
     if (!start)
         co_return fail(start.error());
 
-    const auto callbackURL = co_await openAuthorization(start->authURL);
+    auto opening = openAuthorization(start->authURL);
+    const auto callbackURL = co_await std::move(opening);
+    if (!self)
+        co_return fail(linkedInAuthError(LinkedInAuthError::cancelled));
     if (!callbackURL)
         co_return fail(callbackURL.error());
 
     if (!callbackURL->isEmpty()) {
-        const auto forwarded = co_await completeInterceptedCallback(*callbackURL);
+        auto forwarding = completeInterceptedCallback(*callbackURL);
+        const auto forwarded = co_await std::move(forwarding);
+        if (!self)
+            co_return fail(linkedInAuthError(LinkedInAuthError::cancelled));
         if (!forwarded)
             co_return fail(forwarded.error());
     }
 
-    auto token = co_await pollResult(start->state);
+    auto polling = pollResult(start->state);
+    auto token = co_await std::move(polling);
+    if (!self)
+        co_return fail(linkedInAuthError(LinkedInAuthError::cancelled));
     if (!token)
         co_return fail(token.error());
     // Stored before it is handed on, so that a restart right after the connection keeps it.
@@ -134,11 +151,14 @@ QCoro::Task<Result<LinkedInToken>> LinkedInAuthService::pollResult(QString state
         co_return fail(linkedInAuthError(LinkedInAuthError::invalidStartURL));
 
     // Back to back, with no pause of our own: the server holds each request for a while.
+    const QPointer<LinkedInAuthService> self(this);
     for (int attempt = 0;; ++attempt) {
         // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
         // inside a co_await expression twice.
         auto polling = m_api.send(request, &decodeResult);
         auto result = co_await std::move(polling);
+        if (!self)
+            co_return fail(linkedInAuthError(LinkedInAuthError::cancelled));
         if (!result)
             co_return fail(result.error());
 

@@ -8,6 +8,7 @@
 #include "WebAuthenticationSession.h"
 
 #include <QLatin1StringView>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -23,8 +24,9 @@
 // Disconnecting and deleting an account carry the account's access token as a bearer token,
 // so that knowing a member id is not enough to do either; the sign-in requests carry no
 // Authorization header. Main thread only; nothing guards against two sign-ins at once (the
-// screens disable their button while one runs).
-class LinkedInAuthService final : public AccountAuthServicing {
+// screens disable their button while one runs). A sign-in still running when the service goes
+// (the program quitting) ends as cancelled when its next answer comes, without touching it.
+class LinkedInAuthService final : public QObject, public AccountAuthServicing {
 public:
     static constexpr QLatin1StringView startPath{"/api/linkedin/cli/start"};
     static constexpr QLatin1StringView callbackPath{"/api/linkedin/callback"};
