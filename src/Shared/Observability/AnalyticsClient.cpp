@@ -84,7 +84,8 @@ QCoro::Task<> AnalyticsClient::flush()
     }
     m_timer.stop();
     while (!m_cache.empty()) {
-        if (!co_await sendBatch())
+        const bool sent = co_await sendBatch();
+        if (!self || !sent)
             co_return;
     }
 }

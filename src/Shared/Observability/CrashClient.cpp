@@ -564,7 +564,9 @@ QCoro::Task<> CrashClient::sendPendingReports()
             break;
         Outcome outcome = Outcome::Continue;
         for (const QString &name : pendingReports()) {
-            outcome = co_await sendReport(name);
+            // Started outside the co_await (GCC 12 and temporaries, as elsewhere).
+            auto sending = sendReport(name);
+            outcome = co_await std::move(sending);
             if (!self)
                 co_return;
             if (outcome == Outcome::Stop)

@@ -53,7 +53,10 @@ QCoro::Task<> ProfilePhotoLoader::load(QUrl url, std::shared_ptr<HttpCancellatio
     request.cancellation = cancellation;
 
     QPointer self(this);
-    const auto response = co_await Http::send(std::move(request));
+    // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
+    // inside a co_await expression twice.
+    auto sending = Http::send(std::move(request));
+    const auto response = co_await std::move(sending);
     // A cancelled download was superseded or its loader is going away.
     if (!self || cancellation->isCancelled())
         co_return;
