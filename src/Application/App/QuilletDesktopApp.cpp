@@ -11,11 +11,13 @@
 #include "SingleInstance.h"
 #include "SymbolImageProvider.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlError>
@@ -128,9 +130,23 @@ void collectImagesLoading(QQuickItem *item, QList<QPointer<QQuickItem>> &loading
         collectImagesLoading(child, loading);
 }
 
+// The signal an image item emits as its status changes, found by name: the item's class is
+// the engine's own.
+QMetaMethod statusChangedSignal(const QObject &image)
+{
+    const QMetaObject *meta = image.metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == "statusChanged")
+            return method;
+    }
+    return {};
+}
+
 // Turns the event loop (user input aside) until the window's symbols, read on Qt's image thread
 // while the window was built, are in place, for at most `limit`: shown before them, the first
-// frame would lack them, and the labels beside them would move when they came.
+// frame would lack them, and the labels beside them would move when they came. Each symbol's
+// status change wakes the wait, so the window shows as soon as the last one is read.
 void waitForSymbols(QQuickWindow &window, std::chrono::milliseconds limit)
 {
     QList<QPointer<QQuickItem>> loading;
@@ -143,14 +159,13 @@ void waitForSymbols(QQuickWindow &window, std::chrono::milliseconds limit)
     if (!anyLoading())
         return;
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!anyLoading())
-            loop.quit();
-    });
-    poll.start(std::chrono::milliseconds(2));
+    const QMetaMethod quit = loop.metaObject()->method(loop.metaObject()->indexOfSlot("quit()"));
+    for (const QPointer<QQuickItem> &image : std::as_const(loading))
+        QObject::connect(image, statusChangedSignal(*image), &loop, quit);
+    const QDeadlineTimer deadline(limit);
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    while (anyLoading() && !deadline.hasExpired())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -253,6 +268,7 @@ bool QuilletDesktopApp::showWindow()
     // from a cold disk the window waits for them (a quarter of a second at most) rather than
     // drawing a frame without them.
     waitForSymbols(*m_window, std::chrono::milliseconds(250));
+    FirstFrameProbe::mark("symbols read");
     m_window->setVisible(true);
     // The first frame shows the editor and the sidebar, which need neither the account nor
     // the network: reading the stored session, its hand-over (the account's drafts, the sync
