@@ -4,9 +4,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -83,12 +85,14 @@ SingleInstance::SingleInstance(QString applicationID, QDBusConnection bus, QStri
 
 SingleInstance::~SingleInstance()
 {
+    // The lock goes before the name: a launch that takes the name as soon as it is free then
+    // finds the lock free too.
+    if (m_lockFile >= 0)
+        ::close(m_lockFile); // releases the lock
     if (m_ownsName)
         m_bus.interface()->unregisterService(m_applicationID);
     if (m_adaptor)
         m_bus.unregisterObject(objectPath(m_applicationID));
-    if (m_lockFile >= 0)
-        ::close(m_lockFile); // releases the lock
 }
 
 QString SingleInstance::objectPath(const QString &applicationID)
@@ -117,7 +121,7 @@ SingleInstance::Claim SingleInstance::claim(const QVariantMap &platformData)
 {
     const QString path = objectPath(m_applicationID);
     // A copy that ends just as it is called frees the name: one more try then takes it.
-    for (int attempt = 0; attempt < 2 && m_bus.isConnected(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && m_bus.isConnected(); ++attempt) {
         if (!m_adaptor) {
             // In place before the name, so that no call to the name finds nothing there.
             m_adaptor = new ApplicationAdaptor(this);
@@ -145,11 +149,33 @@ SingleInstance::Claim SingleInstance::claim(const QVariantMap &platformData)
         const QDBusMessage answer = callWithEventLoop(m_bus, activate, callTimeout);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Claim::othersRaised;
-        if (answer.errorName() != "org.freedesktop.DBus.Error.ServiceUnknown"_L1 &&
-            answer.errorName() != "org.freedesktop.DBus.Error.NameHasNoOwner"_L1)
+        // Not answered: the copy ended as it was called, or is quitting (it still holds the
+        // name while it finishes, but no longer answers). Once the name is free, the next try
+        // takes it.
+        if (!waitForNameRelease(quitTimeout))
             return Claim::otherUnreachable;
     }
     return takeLock() == Lock::heldByOther ? Claim::otherUnreachable : Claim::first;
+}
+
+bool SingleInstance::waitForNameRelease(std::chrono::milliseconds limit)
+{
+    constexpr std::chrono::milliseconds interval{50};
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        QDBusMessage ask =
+            QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                           u"org.freedesktop.DBus"_s, u"NameHasOwner"_s);
+        ask << m_applicationID;
+        const QDBusMessage owned = callWithEventLoop(m_bus, ask, callTimeout);
+        if (owned.type() != QDBusMessage::ReplyMessage || !owned.arguments().value(0).toBool())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop pause;
+        QTimer::singleShot(interval, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 SingleInstance::Lock SingleInstance::takeLock()

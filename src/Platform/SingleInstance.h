@@ -29,6 +29,9 @@ public:
     static constexpr QLatin1StringView startupIDKey{"desktop-startup-id"};
     // The running copy is local; one that does not answer within this long is stuck.
     static constexpr std::chrono::milliseconds callTimeout{10000};
+    // A copy that is quitting keeps its name, without answering, while it finishes writing;
+    // one that keeps it longer than this is stuck.
+    static constexpr std::chrono::milliseconds quitTimeout{5000};
 
     enum class Claim {
         first,           // this process is the one copy
@@ -61,6 +64,9 @@ Q_SIGNALS:
 private:
     enum class Lock { taken, heldByOther, unavailable };
     Lock takeLock();
+    // Whether the application's name is free or was freed within `limit`. True as well when
+    // the bus would not say.
+    bool waitForNameRelease(std::chrono::milliseconds limit);
 
     QString m_applicationID;
     QDBusConnection m_bus;

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <memory>
@@ -65,6 +66,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(id));
         SingleInstance third(id, newConnection(u"third"_s), locks.path());
         QCOMPARE(third.claim({}), SingleInstance::Claim::first);
+    }
+
+    // A launch while the first copy quits: the first still holds its name for a moment but no
+    // longer answers (the call finds nothing at its object). The launch waits for the name and
+    // becomes the first copy; a copy that keeps its name without answering is stuck, which the
+    // launch reports once the wait is over.
+    void aLaunchWhileTheFirstQuits_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("the name is let go") << true;
+        QTest::newRow("the name is kept") << false;
+    }
+    void aLaunchWhileTheFirstQuits()
+    {
+        QFETCH(bool, released);
+        QTemporaryDir locks;
+        const QString id = uniqueID();
+        QDBusConnection quitting = newConnection(u"quitting"_s);
+        QVERIFY(quitting.registerService(id));
+        QObject context;
+        if (released)
+            QTimer::singleShot(std::chrono::milliseconds(300), &context,
+                               [&] { quitting.unregisterService(id); });
+
+        SingleInstance launch(id, newConnection(u"launch"_s), locks.path());
+        QCOMPARE(launch.claim({}),
+                 released ? SingleInstance::Claim::first : SingleInstance::Claim::otherUnreachable);
+        quitting.unregisterService(id);
     }
 
     // Without a session bus the lock file under the runtime folder tells that a copy runs;
