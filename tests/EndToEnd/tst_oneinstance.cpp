@@ -87,8 +87,11 @@ private Q_SLOTS:
         // One window still: the first copy showed the one it had.
         QCOMPARE(windowsOf(first.processId()), firstWindows);
 
+        // Asked to end (as a session that logs out asks), it quits as closing its window would.
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "CrashReporter.h"
 #include "DesktopPortal.h"
 #include "FirstFrameProbe.h"
+#include "QuitOnSignal.h"
 #include "RenderingSetup.h"
 #include "SingleInstance.h"
 #include "SymbolImageProvider.h"
@@ -330,6 +331,8 @@ int QuilletDesktopApp::run(int argc, char **argv)
     const bool measureStartUp = FirstFrameProbe::requested(argc, argv);
     QGuiApplication application(argc, argv);
     FirstFrameProbe::mark("application object");
+    // From here a request to end (logging out, Ctrl+C) quits as closing the window does.
+    const QuitOnSignal quitOnSignal;
     // The window's files start loading at once: the claim waits for the bus with the event
     // loop running, which lets the engine's loading thread go on meanwhile.
     LoadingEngine loading = startLoading();
@@ -360,5 +363,7 @@ int QuilletDesktopApp::run(int argc, char **argv)
     afterFirstFrame(*app.window(), [] { QGuiApplication::setWindowIcon(applicationIcon()); });
     if (measureStartUp)
         FirstFrameProbe::install(*app.window());
+    if (quitOnSignal.isRequested())
+        return 0;
     return QGuiApplication::exec();
 }
