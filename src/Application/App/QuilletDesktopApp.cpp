@@ -18,7 +18,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlError>
@@ -131,19 +130,6 @@ void collectImagesLoading(QQuickItem *item, QList<QPointer<QQuickItem>> &loading
         collectImagesLoading(child, loading);
 }
 
-// The signal an image item emits as its status changes, found by name: the item's class is
-// the engine's own.
-QMetaMethod statusChangedSignal(const QObject &image)
-{
-    const QMetaObject *meta = image.metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.name() == "statusChanged")
-            return method;
-    }
-    return {};
-}
-
 // Turns the event loop (user input aside) until the window's symbols, read on Qt's image thread
 // while the window was built, are in place, for at most `limit`: shown before them, the first
 // frame would lack them, and the labels beside them would move when they came. Each symbol's
@@ -160,9 +146,10 @@ void waitForSymbols(QQuickWindow &window, std::chrono::milliseconds limit)
     if (!anyLoading())
         return;
     QEventLoop loop;
-    const QMetaMethod quit = loop.metaObject()->method(loop.metaObject()->indexOfSlot("quit()"));
+    // By its signature: the image item's class is the engine's own.
     for (const QPointer<QQuickItem> &image : std::as_const(loading))
-        QObject::connect(image, statusChangedSignal(*image), &loop, quit);
+        QObject::connect(image, SIGNAL(statusChanged(QQuickImageBase::Status)), &loop,
+                         SLOT(quit()));
     const QDeadlineTimer deadline(limit);
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     while (anyLoading() && !deadline.hasExpired())
