@@ -1,7 +1,6 @@
 #include "AppJson.h"
 
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -84,10 +83,18 @@ QString encodeUuid(const QUuid &id)
 
 std::optional<QUuid> decodeUuid(QStringView text)
 {
-    static const QRegularExpression pattern(
-        uR"(^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$)"_s);
-    if (!pattern.match(text).hasMatch())
+    // 8-4-4-4-12 hexadecimal digits, checked by hand: drafts are decoded on worker threads too,
+    // and this keeps the check free of shared state.
+    if (text.size() != 36)
         return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex =
+            (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (hyphen ? c != u'-' : !hex)
+            return std::nullopt;
+    }
     return QUuid::fromString(text);
 }
 

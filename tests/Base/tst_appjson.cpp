@@ -73,6 +73,10 @@ private Q_SLOTS:
         QVERIFY(!AppJson::decodeUuid(u"{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"_s));
         QVERIFY(!AppJson::decodeUuid(u"3f2504e04f8911d39a0c0305e82c3301"_s));
         QVERIFY(!AppJson::decodeUuid(u"not-a-uuid"_s));
+        QVERIFY(!AppJson::decodeUuid(u"3f2504e0-4f89-11d3-9a0c-0305e82c330g"_s));
+        QVERIFY(!AppJson::decodeUuid(u"3f2504e0-4f89-11d3-9a0c0-305e82c3301"_s));
+        QVERIFY(!AppJson::decodeUuid(u"3f2504e0-4f89-11d3-9a0c-0305e82c3301\n"_s));
+        QVERIFY(!AppJson::decodeUuid(u""_s));
     }
 
     void readerNamesTheFailingMember_data()
