@@ -7,9 +7,11 @@
 #include "Result.h"
 
 #include <QByteArray>
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <functional>
@@ -56,6 +58,20 @@ public:
                                 std::function<Decoded(const QByteArray &)>(std::move(decode)));
     }
 
+    // As send(request, decode), for answers that can be large: a body longer than
+    // `largeAnswerBytes` is decoded on a worker thread, so that the window keeps drawing while
+    // it is, and the call resumes here afterwards. `decode` must use nothing but its argument
+    // and what it holds by value.
+    template<typename Decode>
+    [[nodiscard]] auto sendDecodingLargeAnswersAway(HttpRequest request, Decode decode) const
+        -> QCoro::Task<std::invoke_result_t<Decode &, const QByteArray &>>
+    {
+        using Decoded = std::invoke_result_t<Decode &, const QByteArray &>;
+        return decodedAway<Decoded>(std::move(request), m_failure,
+                                    std::function<Decoded(const QByteArray &)>(std::move(decode)));
+    }
+    static constexpr qsizetype largeAnswerBytes = 64 * 1024;
+
     // The usual mapping for the maker's server: `code` with the error envelope's message, or
     // `fallback` when the body is no envelope.
     template<typename E>
@@ -83,6 +99,21 @@ private:
         if (!response)
             co_return fail(response.error());
         co_return decode(response->body);
+    }
+
+    template<typename Decoded>
+    [[nodiscard]] static QCoro::Task<Decoded>
+    decodedAway(HttpRequest request, FailureMapping failure,
+                std::function<Decoded(const QByteArray &)> decode)
+    {
+        auto exchanging = exchange(std::move(request), std::move(failure)); // as in decoded()
+        const auto response = co_await std::move(exchanging);
+        if (!response)
+            co_return fail(response.error());
+        if (response->body.size() <= largeAnswerBytes)
+            co_return decode(response->body);
+        auto decoding = QtConcurrent::run(std::move(decode), response->body);
+        co_return co_await std::move(decoding);
     }
 
     QUrl m_baseURL;

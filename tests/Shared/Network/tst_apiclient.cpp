@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QNetworkReply>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -114,6 +115,64 @@ private Q_SLOTS:
         QCOMPARE(sent.has_value(), sentWithoutDecoder);
         if (!sent)
             QCOMPARE(sent.error().kind, kind);
+    }
+
+    // An answer long enough to hold the window is decoded on a worker thread, a short one at
+    // once; either way the call ends on the calling thread, with the outcome send() gives.
+    void largeAnswersDecodeAwayFromTheCaller_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<QString>("decodedOn"); // "caller", "worker" or "nowhere"
+        QTest::addColumn<bool>("succeeds");
+
+        const qsizetype large = ApiClient::largeAnswerBytes;
+        QTest::newRow("short") << 200 << u"value"_s << qsizetype(10) << u"caller"_s << true;
+        QTest::newRow("long") << 200 << u"value"_s << large << u"worker"_s << true;
+        QTest::newRow("long, not decodable") << 200 << u"other"_s << large << u"worker"_s << false;
+        QTest::newRow("long failure") << 500 << u"value"_s << large << u"nowhere"_s << false;
+    }
+    void largeAnswersDecodeAwayFromTheCaller()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, member);
+        QFETCH(qsizetype, length);
+        QFETCH(QString, decodedOn);
+        QFETCH(bool, succeeds);
+
+        const QString value(length, u'\u00e9');
+        TestServer server;
+        server.setAnswer("GET", u"/value"_s,
+                         TestServer::json(status, AppJson::encode(QJsonObject{{member, value}})));
+        const ApiClient client(server.url(), 10s,
+                               ApiClient::envelopeFailure(ClientError::server, fallback));
+        QThread *decoder = nullptr;
+        QThread *resumedOn = nullptr;
+        const auto call = [&]() -> QCoro::Task<Result<QString>> {
+            auto sending = client.sendDecodingLargeAnswersAway(
+                client.request("GET", u"/value"_s), [&decoder](const QByteArray &body) {
+                    decoder = QThread::currentThread();
+                    return decodeValue(body);
+                });
+            auto result = co_await std::move(sending);
+            resumedOn = QThread::currentThread();
+            co_return result;
+        };
+        const auto result = QCoro::waitFor(call());
+
+        QCOMPARE(resumedOn, QThread::currentThread());
+        if (decodedOn == "nowhere"_L1)
+            QCOMPARE(decoder, nullptr);
+        else
+            QCOMPARE(decoder == QThread::currentThread(), decodedOn == "caller"_L1);
+        QCOMPARE(result.has_value(), succeeds);
+        if (succeeds)
+            QCOMPARE(*result, value);
+        else if (status == 500)
+            QCOMPARE(result.error().description, QString(fallback));
+        else
+            QCOMPARE(result.error().kind, Error::Kind::Decoding);
     }
 
     // A failure mapping gets the whole answer: a client may word its message by status.

@@ -77,8 +77,9 @@ QString SyncedDraftsService::draftPath(const QUuid &id)
 
 QCoro::Task<Result<QList<Draft>>> SyncedDraftsService::listDrafts(QString accessToken)
 {
-    return m_api.send(authorizedRequest(QByteArrayLiteral("GET"), draftsPath, accessToken),
-                      &decodeDraftList);
+    // 15 drafts can be megabytes of JSON: decoded away from the window.
+    return m_api.sendDecodingLargeAnswersAway(
+        authorizedRequest(QByteArrayLiteral("GET"), draftsPath, accessToken), &decodeDraftList);
 }
 
 QCoro::Task<Result<Draft>> SyncedDraftsService::upsertDraft(Draft draft, QString accessToken)
@@ -86,9 +87,10 @@ QCoro::Task<Result<Draft>> SyncedDraftsService::upsertDraft(Draft draft, QString
     HttpRequest request =
         authorizedRequest(QByteArrayLiteral("PUT"), draftPath(draft.id), accessToken);
     request.setJsonBody(AppJson::encode(SyncedDraft::from(draft).toJson()));
-    return m_api.send(std::move(request), [sent = std::move(draft)](const QByteArray &body) {
-        return decodeUpsertAnswer(body, sent);
-    });
+    return m_api.sendDecodingLargeAnswersAway(std::move(request),
+                                              [sent = std::move(draft)](const QByteArray &body) {
+                                                  return decodeUpsertAnswer(body, sent);
+                                              });
 }
 
 QCoro::Task<Result<void>> SyncedDraftsService::deleteDraft(QUuid id, QString accessToken)
