@@ -211,6 +211,18 @@ bool UserDefaults::keepAside(const QString &key)
     }
 }
 
+QStringList UserDefaults::keys() const
+{
+    QStringList keys;
+    keys.reserve(m_values.size());
+    for (auto stored = m_values.keyBegin(); stored != m_values.keyEnd(); ++stored) {
+        if (*stored == markKey)
+            continue;
+        keys.append(QString::fromUtf8(QByteArray::fromPercentEncoding(stored->toLatin1())));
+    }
+    return keys;
+}
+
 QStringList UserDefaults::keysKeptAside(const QString &key) const
 {
     QStringList keys;

@@ -66,6 +66,8 @@ public:
     void setBool(const QString &key, bool value);
 
     [[nodiscard]] bool contains(const QString &key) const;
+    // Every key that holds a value, in no particular order.
+    [[nodiscard]] QStringList keys() const;
     // Removing a key that holds nothing writes nothing and succeeds.
     [[nodiscard]] bool remove(const QString &key);
 

@@ -132,6 +132,11 @@ private Q_SLOTS:
         UserDefaults reread(file());
         for (const auto &key : keys)
             QCOMPARE(reread.data(key), key.toUtf8());
+        QStringList listed = reread.keys();
+        listed.sort();
+        QStringList sorted = keys;
+        sorted.sort();
+        QCOMPARE(listed, sorted);
 
         // Removing a key that QSettings would see as a group leaves the keys "below" it.
         QVERIFY(reread.remove(u"drafts"_s));
@@ -151,9 +156,13 @@ private Q_SLOTS:
         QVERIFY(defaults.remove(u"a"_s));
         QVERIFY(!defaults.contains(u"a"_s));
 
+        QCOMPARE(defaults.keys(), QStringList{u"b"_s});
+
         UserDefaults reread(file());
         QCOMPARE(reread.data(u"a"_s), std::nullopt);
         QCOMPARE(reread.data(u"b"_s), "2"_ba);
+        // The file's own mark of a whole write is no key of the caller's.
+        QCOMPARE(reread.keys(), QStringList{u"b"_s});
     }
 
     void emptyKeyTouchesNothing()

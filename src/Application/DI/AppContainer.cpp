@@ -43,6 +43,10 @@ AppContainer::AppContainer(AppConfiguration configuration_, QQmlEngine &engine,
     , spellCheckService(spellCheckSettings, std::make_unique<EnchantSpellCheckBackend>(),
                         QLocale::system().uiLanguages())
 {
+    // While the window is built and the keychain then looks up the token, the stored drafts of
+    // the account it names are decoded on worker threads, ready for the hand-over: decoded then,
+    // megabytes of drafts held the window.
+    draftRepository.decodeInBackground();
     QObject::connect(&linkedInSessionStore, &LinkedInSessionStore::tokenChanged,
                      &mainWindowViewModel, &MainWindowViewModel::sessionTokenChanged);
     // A restore that finds no token changes none, yet ends the unknown state: the signed-out

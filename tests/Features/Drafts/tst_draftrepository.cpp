@@ -363,6 +363,71 @@ private Q_SLOTS:
         QVERIFY(defaults().keysKeptAside(key).isEmpty());
     }
 
+    // Decoding the stored records in the background changes nothing that reading them gives:
+    // a record reads as it would be read on the spot (with the clock of the read where the
+    // record needs one), one changed after its decoding started reads as it is now, and what
+    // was not wholly read is kept aside before a save as usual.
+    void backgroundDecodingReadsAsReadingOnTheSpot_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<std::optional<QByteArray>>("changedTo"); // once decoding has started
+        QTest::addColumn<bool>("keptAside");
+
+        const auto snapshotKey = u"quillet.drafts.abc"_s;
+        const auto queueKey = u"quillet.drafts.syncQueue.abc"_s;
+        const auto current = json(storedSnapshot(1));
+        auto withoutLoadedAt = storedSnapshot(1);
+        withoutLoadedAt.remove(u"loadedAt"_s);
+        const auto queue = json(DraftSyncMutation::queueToJson(
+            {DraftSyncMutation::upsert(u"abc"_s, draft(1, 10), at(30), uuid(11))}));
+        const auto otherQueue = json(DraftSyncMutation::queueToJson(
+            {DraftSyncMutation::remove(u"abc"_s, uuid(2), at(40), uuid(12))}));
+
+        const std::optional<QByteArray> unchanged;
+        QTest::newRow("current snapshot") << snapshotKey << current << unchanged << false;
+        QTest::newRow("snapshot that takes its time from the clock")
+            << snapshotKey << json(withoutLoadedAt) << unchanged << true;
+        QTest::newRow("legacy array")
+            << snapshotKey << json(QJsonArray{draft(1, 10).toJson()}) << unchanged << false;
+        QTest::newRow("snapshot that is not JSON")
+            << snapshotKey << "\x89PNG"_ba << unchanged << true;
+        QTest::newRow("snapshot changed meanwhile")
+            << snapshotKey << current << std::optional(json(QJsonArray{draft(2, 20).toJson()}))
+            << false;
+        QTest::newRow("snapshot damaged meanwhile")
+            << snapshotKey << current << std::optional("{\"drafts\": ["_ba) << true;
+        QTest::newRow("queue") << queueKey << queue << unchanged << false;
+        QTest::newRow("queue that is not JSON") << queueKey << "[{"_ba << unchanged << true;
+        QTest::newRow("queue changed meanwhile")
+            << queueKey << queue << std::optional(otherQueue) << false;
+    }
+    void backgroundDecodingReadsAsReadingOnTheSpot()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, stored);
+        QFETCH(std::optional<QByteArray>, changedTo);
+        QFETCH(bool, keptAside);
+        QVERIFY(defaults().setData(key, stored));
+        QDateTime now = at(100);
+        const auto clock = [&now] { return now; };
+
+        UserDefaultsDraftRepository inBackground(baseKey, defaults(), clock);
+        inBackground.decodeInBackground();
+        if (changedTo)
+            QVERIFY(defaults().setData(key, *changedTo));
+        now = at(200);
+        UserDefaultsDraftRepository onTheSpot(baseKey, defaults(), clock);
+        QCOMPARE(inBackground.loadSnapshot(u"abc"_s), onTheSpot.loadSnapshot(u"abc"_s));
+        QCOMPARE(inBackground.loadSyncMutations(u"abc"_s), onTheSpot.loadSyncMutations(u"abc"_s));
+
+        const auto unread = defaults().data(key);
+        QVERIFY(inBackground.saveSnapshot({{draft(9, 99)}, u"abc"_s, at(1), std::nullopt, 1},
+                                          u"abc"_s));
+        QVERIFY(inBackground.saveSyncMutations({}, u"abc"_s));
+        QCOMPARE(defaults().data(key + u".backup"_s), keptAside ? unread : std::nullopt);
+    }
+
     void unencodableRecordsAreNotWritten()
     {
         // A date the JSON form cannot hold would be written as something that loads as empty.

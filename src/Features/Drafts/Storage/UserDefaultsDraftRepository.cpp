@@ -5,6 +5,7 @@
 #include "UserDefaults.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <ranges>
 
@@ -92,6 +93,38 @@ std::optional<QJsonDocument> parseStored(const QByteArray &bytes, bool &exact)
     return document;
 }
 
+// What reading a snapshot's stored bytes gives, and whether it may be kept: only a whole record
+// in the current form, which took nothing from `now`. Touches nothing but its arguments, so
+// it runs on any thread.
+std::pair<DraftSnapshot::Read, bool>
+decodeSnapshot(const QByteArray &bytes, const std::optional<QString> &ownerID, const QDateTime &now)
+{
+    using Readability = DraftSnapshot::Readability;
+    bool exact = true;
+    const auto document = parseStored(bytes, exact);
+    if (!document)
+        return {{DraftSnapshot::empty(ownerID, now), Readability::partial}, false};
+    auto read = DraftSnapshot::read(*document, ownerID, now, DraftPolicy::maxDrafts);
+    if (!exact && read.readability == Readability::complete)
+        read.readability = Readability::partial;
+    const bool keep = document->isObject() && read.readability == Readability::complete &&
+                      read.snapshot.ownerID == ownerID;
+    return {std::move(read), keep};
+}
+
+// What reading a queue's stored bytes gives; nothing when they hold no JSON array. Runs on any
+// thread, as decodeSnapshot().
+std::optional<DraftSyncMutation::QueueRead> decodeQueue(const QByteArray &bytes)
+{
+    bool exact = true;
+    const auto document = parseStored(bytes, exact);
+    if (!document || !document->isArray())
+        return std::nullopt;
+    auto read = DraftSyncMutation::readQueue(document->array());
+    read.isComplete = read.isComplete && exact;
+    return read;
+}
+
 } // namespace
 
 UserDefaultsDraftRepository::UserDefaultsDraftRepository(QString key, UserDefaults &defaults,
@@ -126,16 +159,13 @@ UserDefaultsDraftRepository::readSnapshot(const std::optional<QString> &ownerID)
         decoded != m_decodedSnapshots.cend() && decoded->read.snapshot.ownerID == ownerID &&
         decoded->bytes == *bytes)
         return decoded->read;
-    bool exact = true;
-    const auto document = parseStored(*bytes, exact);
-    if (!document)
-        return {DraftSnapshot::empty(ownerID, m_clock()), Readability::partial};
-    auto read = DraftSnapshot::read(*document, ownerID, m_clock(), DraftPolicy::maxDrafts);
-    if (!exact && read.readability == Readability::complete)
-        read.readability = Readability::partial;
-    // A whole record in the current form took nothing from the clock.
-    if (document->isObject() && read.readability == Readability::complete &&
-        read.snapshot.ownerID == ownerID)
+    if (auto read = takeDecoding(m_snapshotDecodings, key, *bytes);
+        read && read->snapshot.ownerID == ownerID) {
+        m_decodedSnapshots.insert(key, {*bytes, *read});
+        return *read;
+    }
+    auto [read, keep] = decodeSnapshot(*bytes, ownerID, m_clock());
+    if (keep)
         m_decodedSnapshots.insert(key, {*bytes, read});
     else
         m_decodedSnapshots.remove(key);
@@ -189,14 +219,13 @@ DraftSyncMutation::QueueRead UserDefaultsDraftRepository::readQueue(const QStrin
     if (const auto decoded = m_decodedQueues.constFind(key);
         decoded != m_decodedQueues.cend() && decoded->bytes == *bytes)
         return decoded->read;
-    bool exact = true;
-    const auto document = parseStored(*bytes, exact);
-    if (!document || !document->isArray())
+    auto read = takeDecoding(m_queueDecodings, key, *bytes);
+    if (!read)
+        read = decodeQueue(*bytes);
+    if (!read)
         return {{}, false};
-    auto read = DraftSyncMutation::readQueue(document->array());
-    read.isComplete = read.isComplete && exact;
-    m_decodedQueues.insert(key, {*bytes, read});
-    return read;
+    m_decodedQueues.insert(key, {*bytes, *read});
+    return *read;
 }
 
 QList<DraftSyncMutation>
@@ -223,6 +252,44 @@ UserDefaultsDraftRepository::saveSyncMutations(const QList<DraftSyncMutation> &m
 void UserDefaultsDraftRepository::deleteSyncMutations(const QString &ownerID)
 {
     removeWithBackups(syncQueueKey(ownerID));
+}
+
+void UserDefaultsDraftRepository::decodeInBackground()
+{
+    const QString prefix = m_key + u'.';
+    const QString queuePrefix = m_key + syncQueueInfix;
+    const QString signedOutKey = scopedKey(std::nullopt); // read when the store starts
+    const QDateTime now = m_clock();
+    for (const QString &key : m_defaults.keys()) {
+        if (!key.startsWith(prefix) || key == signedOutKey)
+            continue;
+        const auto bytes = m_defaults.data(key);
+        if (!bytes)
+            continue;
+        if (key.startsWith(queuePrefix)) {
+            m_queueDecodings.insert(
+                key, {*bytes, QtConcurrent::run([bytes = *bytes] { return decodeQueue(bytes); })});
+            continue;
+        }
+        auto decoding = QtConcurrent::run([bytes = *bytes, ownerID = key.mid(prefix.size()), now] {
+            auto [read, keep] = decodeSnapshot(bytes, ownerID, now);
+            return keep ? std::optional(std::move(read)) : std::nullopt;
+        });
+        m_snapshotDecodings.insert(key, {*bytes, std::move(decoding)});
+    }
+}
+
+template<typename Read>
+std::optional<Read>
+UserDefaultsDraftRepository::takeDecoding(QHash<QString, Decoding<Read>> &decodings,
+                                          const QString &key, const QByteArray &bytes)
+{
+    if (decodings.isEmpty())
+        return std::nullopt;
+    const auto decoding = decodings.take(key);
+    if (!decoding.read.isValid() || decoding.bytes != bytes)
+        return std::nullopt;
+    return decoding.read.result();
 }
 
 Result<void> UserDefaultsDraftRepository::replace(const QString &key, const QByteArray &bytes,

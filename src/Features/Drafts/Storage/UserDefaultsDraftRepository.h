@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QString>
 
@@ -34,6 +35,13 @@ public:
                                 Clock clock = &QDateTime::currentDateTimeUtc);
 
     // At most the list's limit of drafts, the first ones in stored (display) order.
+    // Starts decoding every account's stored snapshot and queue on worker threads, so that the
+    // reads that follow (an account's hand-over reads both at once) find them decoded instead
+    // of holding the window while they parse megabytes of drafts. A read of a record whose
+    // decoding is under way waits for it; a record whose bytes changed meanwhile is read as
+    // usual.
+    void decodeInBackground();
+
     [[nodiscard]] DraftSnapshot loadSnapshot(const std::optional<QString> &ownerID) const override;
     [[nodiscard]] Result<void> saveSnapshot(const DraftSnapshot &snapshot,
                                             const std::optional<QString> &ownerID) override;
@@ -65,9 +73,22 @@ private:
         Read read;
     };
 
+    // A record's decoding under way on a worker thread: nothing when the read could not be
+    // kept (see Decoded), so the reader reads the record itself.
+    template<typename Read> struct Decoding {
+        QByteArray bytes;
+        QFuture<std::optional<Read>> read;
+    };
+    // What the decoding of `key` gives for exactly `bytes`, waiting for it when it is under way.
+    template<typename Read>
+    static std::optional<Read> takeDecoding(QHash<QString, Decoding<Read>> &decodings,
+                                            const QString &key, const QByteArray &bytes);
+
     QString m_key;
     UserDefaults &m_defaults;
     Clock m_clock;
     mutable QHash<QString, Decoded<DraftSnapshot::Read>> m_decodedSnapshots;
     mutable QHash<QString, Decoded<DraftSyncMutation::QueueRead>> m_decodedQueues;
+    mutable QHash<QString, Decoding<DraftSnapshot::Read>> m_snapshotDecodings;
+    mutable QHash<QString, Decoding<DraftSyncMutation::QueueRead>> m_queueDecodings;
 };
