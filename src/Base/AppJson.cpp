@@ -1,6 +1,7 @@
 #include "AppJson.h"
 
 #include <QJsonDocument>
+#include <QStringEncoder>
 
 #include <cmath>
 
@@ -98,14 +99,150 @@ std::optional<QUuid> decodeUuid(QStringView text)
     return QUuid::fromString(text);
 }
 
+// Compact JSON, byte for byte as QJsonDocument::toJson(Compact) writes it, several times
+// faster on long strings: a run of characters that need no escape is converted to UTF-8 in one
+// step instead of one character at a time. Drafts of 100,000 characters made Qt's writer hold
+// the window for 10-15 ms per list.
+namespace {
+
+char hexDigit(uint digit)
+{
+    return char(digit < 10 ? '0' + digit : 'a' + digit - 10);
+}
+
+class CompactWriter {
+public:
+    QByteArray take() { return std::move(m_out); }
+
+    void write(const QJsonValue &value)
+    {
+        switch (value.type()) {
+        case QJsonValue::Object:
+            return write(value.toObject());
+        case QJsonValue::Array:
+            return write(value.toArray());
+        case QJsonValue::String:
+            return writeString(value.toString());
+        case QJsonValue::Bool:
+            m_out.append(value.toBool() ? "true" : "false");
+            return;
+        case QJsonValue::Null:
+            m_out.append("null");
+            return;
+        default: {
+            // Numbers (and undefined) as Qt writes them: rare here, and Qt's forms are exact.
+            const QByteArray wrapped =
+                QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+            m_out.append(wrapped.sliced(1, wrapped.size() - 2));
+            return;
+        }
+        }
+    }
+
+    void write(const QJsonObject &object)
+    {
+        m_out.append('{');
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+            if (member != object.constBegin())
+                m_out.append(',');
+            writeString(member.key());
+            m_out.append(':');
+            write(member.value());
+        }
+        m_out.append('}');
+    }
+
+    void write(const QJsonArray &array)
+    {
+        m_out.append('[');
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                m_out.append(',');
+            write(array.at(i));
+        }
+        m_out.append(']');
+    }
+
+private:
+    // Control characters, '"' and '\\' are escaped as Qt escapes them; a surrogate without
+    // its partner is written as a \u escape of itself, as Qt does.
+    void writeString(QStringView text)
+    {
+        // At most 6 bytes for each UTF-16 unit (an escape), plus the quotes.
+        qsizetype at = m_out.size();
+        m_out.resize(at + 6 * text.size() + 2);
+        char *out = m_out.data() + at;
+        *out++ = '"';
+        const char16_t *const units = text.utf16();
+        const qsizetype size = text.size();
+        qsizetype runStart = 0;
+        const auto flushRun = [&](qsizetype end) {
+            if (end > runStart)
+                out = m_encoder.appendToBuffer(out, text.sliced(runStart, end - runStart));
+        };
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t unit = units[i];
+            if (unit >= 0x20 && unit != u'"' && unit != u'\\' && !QChar::isSurrogate(unit))
+                continue;
+            if (QChar::isHighSurrogate(unit) && i + 1 < size &&
+                QChar::isLowSurrogate(units[i + 1])) {
+                ++i;
+                continue;
+            }
+            flushRun(i);
+            runStart = i + 1;
+            *out++ = '\\';
+            switch (unit) {
+            case u'"':
+                *out++ = '"';
+                break;
+            case u'\\':
+                *out++ = '\\';
+                break;
+            case u'\b':
+                *out++ = 'b';
+                break;
+            case u'\f':
+                *out++ = 'f';
+                break;
+            case u'\n':
+                *out++ = 'n';
+                break;
+            case u'\r':
+                *out++ = 'r';
+                break;
+            case u'\t':
+                *out++ = 't';
+                break;
+            default:
+                *out++ = 'u';
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    *out++ = hexDigit((unit >> shift) & 0xf);
+            }
+        }
+        flushRun(size);
+        *out++ = '"';
+        m_out.truncate(out - m_out.constData());
+    }
+
+    QByteArray m_out;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+};
+
+} // namespace
+
 QByteArray encode(const QJsonObject &object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    CompactWriter writer;
+    writer.write(object);
+    return writer.take();
 }
 
 QByteArray encode(const QJsonArray &array)
 {
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    CompactWriter writer;
+    writer.write(array);
+    return writer.take();
 }
 
 namespace {

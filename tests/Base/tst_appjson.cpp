@@ -1,5 +1,7 @@
 #include "AppJson.h"
 
+#include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <limits>
@@ -77,6 +79,58 @@ private Q_SLOTS:
         QVERIFY(!AppJson::decodeUuid(u"3f2504e0-4f89-11d3-9a0c0-305e82c3301"_s));
         QVERIFY(!AppJson::decodeUuid(u"3f2504e0-4f89-11d3-9a0c-0305e82c3301\n"_s));
         QVERIFY(!AppJson::decodeUuid(u""_s));
+    }
+
+    // The writer is the project's own, for speed; what it writes must stay byte for byte what
+    // Qt writes, since stored records are compared by their bytes.
+    void encodingWritesWhatQtWrites_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+
+        const auto text = [](std::initializer_list<char16_t> units) {
+            return QJsonValue(
+                QString(reinterpret_cast<const QChar *>(units.begin()), qsizetype(units.size())));
+        };
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls.append(QChar(c));
+        QTest::newRow("plain") << QJsonValue(u"Hello, world"_s);
+        QTest::newRow("empty") << QJsonValue(u""_s);
+        QTest::newRow("quotes and backslashes") << QJsonValue(u"say \"hi\" \\ C:\\path /x"_s);
+        QTest::newRow("control characters and DEL") << QJsonValue(controls + u"\u007f"_s);
+        QTest::newRow("Latin-1, CJK and line separators")
+            << QJsonValue(u"caf\u00e9 \u4e2d\u6587 \u2028\u2029 \ufffd"_s);
+        QTest::newRow("surrogate pairs") << text({u'a', 0xD835, 0xDC00, 0xD83D, 0xDE00, u'b'});
+        QTest::newRow("lone high surrogate at the end") << text({u'a', 0xD835});
+        QTest::newRow("lone high surrogate before text") << text({0xD835, u'a', u'\n'});
+        QTest::newRow("lone low surrogate") << text({u'a', 0xDC00, u'b'});
+        QTest::newRow("pair in the wrong order") << text({0xDC00, 0xD835});
+        QTest::newRow("numbers, booleans and null")
+            << QJsonValue(QJsonArray{0, -1, 42, qint64(1) << 53, (qint64(1) << 53) + 1, 0.5, -1e300,
+                                     1e-7, true, false, QJsonValue::Null});
+        QTest::newRow("nested") << QJsonValue(QJsonObject{
+            {u"b\"key\n"_s, QJsonArray{QJsonObject{}, QJsonArray{}, u"x"_s}},
+            {u"a"_s, QJsonObject{{u"z"_s, 1}, {u"\u00e9"_s, u"\t"_s}}},
+        });
+
+        // Random strings drawn from the units that take each path of the writer.
+        const char16_t pool[] = {u'a', u' ', u'"',   u'\\',  u'\n',  0x01,
+                                 0x7f, 0xe9, 0x2028, 0xD835, 0xDC00, 0xFFFF};
+        QRandomGenerator random(2026);
+        for (int n = 0; n < 40; ++n) {
+            QString units;
+            for (int i = 0, length = random.bounded(1, 60); i < length; ++i)
+                units.append(QChar(pool[random.bounded(int(std::size(pool)))]));
+            QTest::addRow("random %d", n) << QJsonValue(units);
+        }
+    }
+    void encodingWritesWhatQtWrites()
+    {
+        QFETCH(QJsonValue, value);
+        const QJsonObject object{{u"value"_s, value}};
+        QCOMPARE(AppJson::encode(object), QJsonDocument(object).toJson(QJsonDocument::Compact));
+        const QJsonArray array{value, value};
+        QCOMPARE(AppJson::encode(array), QJsonDocument(array).toJson(QJsonDocument::Compact));
     }
 
     void readerNamesTheFailingMember_data()
