@@ -262,6 +262,11 @@ bool QuilletDesktopApp::showWindow()
     // the network: reading the stored session, its hand-over (the account's drafts, the sync
     // run) and the reminder's request start once it is on screen.
     afterFirstFrame(*m_window, [container = m_container.get()] { container->windowShown(); });
+    // Then the other sections' files are read on the engine's loading thread, so that a
+    // section's first show only builds its screen.
+    afterFirstFrame(*m_window, [window = m_window.get()] {
+        QMetaObject::invokeMethod(window, "prepareScreens");
+    });
     if (m_pendingRaise)
         raiseWindow(*std::exchange(m_pendingRaise, std::nullopt));
     return true;

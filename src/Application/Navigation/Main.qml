@@ -83,7 +83,13 @@ T.ApplicationWindow {
         mid: Qt.rgba(AppStyle.ink.r, AppStyle.ink.g, AppStyle.ink.b, 0.2)
     }
 
+    // Called once the first frame is on screen: the other sections' files are read meanwhile.
+    function prepareScreens() {
+        splitView.prepareScreens()
+    }
+
     MainSplitView {
+        id: splitView
         anchors.fill: parent
         viewModel: window.viewModel
         insightsViewModel: window.insightsViewModel

@@ -21,6 +21,13 @@ Item {
     // sheet covers the window.
     readonly property bool covered: viewModel.isContentCovered
 
+    // Reads the files of the sections not shown yet ahead of their first show (see
+    // ScreenLoader.prepare()).
+    function prepareScreens() {
+        for (let i = 0; i < detail.children.length; ++i)
+            detail.children[i].prepare?.()
+    }
+
     T.SplitView {
         id: split
         anchors.fill: parent

@@ -8,6 +8,16 @@ import QtQuick
 Loader {
     property var screen: null
     property Component fallback: null
+    // The screen's file, read ahead by prepare() and held so that the engine keeps it.
+    property Component prepared: null
+
+    // Reads the screen's file on the engine's loading thread, so that showing the screen later
+    // only builds it: reading the file, its imports and types took half the time of the first
+    // show. Does nothing once the screen is shown or when it is no file.
+    function prepare() {
+        if (!active && !prepared && screen && screen.file)
+            prepared = Qt.createComponent(screen.file, Component.Asynchronous)
+    }
 
     function showScreen() {
         if (!active)

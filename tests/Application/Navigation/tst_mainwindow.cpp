@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -635,6 +636,30 @@ private Q_SLOTS:
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), u"Huge post"_s);
         saveScreenshot(u"mainwindow-huge-draft.png"_s);
+    }
+
+    // Screens read ahead after the first frame are only read: nothing is built, nor shown,
+    // until the section is chosen, and a section without a screen keeps its placeholder.
+    void preparedScreensAreBuiltOnlyWhenShown()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_drafts = std::make_unique<DraftsFixture>(
+            QList<Draft>{{QUuid::createUuid(), u"Prepared post"_s, now, now}});
+        m_window->setProperty("draftsViewModel", QVariant::fromValue(m_drafts->viewModel.get()));
+        QVERIFY(QMetaObject::invokeMethod(m_window, "prepareScreens"));
+
+        auto *drafts = item("draftsScreen");
+        auto *prepared = drafts->property("prepared").value<QQmlComponent *>();
+        QVERIFY(prepared);
+        QTRY_COMPARE(prepared->status(), QQmlComponent::Ready);
+        QVERIFY(!drafts->property("active").toBool());
+        QVERIFY(!find(drafts, "draftsList"_L1));
+        // No settings screen is plugged in: nothing to read.
+        QVERIFY(!item("settingsScreen")->property("prepared").value<QQmlComponent *>());
+
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("sectionDrafts")));
+        QTRY_VERIFY(find(drafts, "draftTitle"_L1));
+        QCOMPARE(find(drafts, "draftTitle"_L1)->property("text").toString(), u"Prepared post"_s);
     }
 
     void insightsSectionShowsTheCards()
