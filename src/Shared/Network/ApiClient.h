@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -55,7 +56,8 @@ public:
     {
         using Decoded = std::invoke_result_t<Decode &, const QByteArray &>;
         return decoded<Decoded>(std::move(request), m_failure,
-                                std::function<Decoded(const QByteArray &)>(std::move(decode)));
+                                std::function<Decoded(const QByteArray &)>(std::move(decode)),
+                                std::numeric_limits<qsizetype>::max());
     }
 
     // As send(request, decode), for answers that can be large: a body longer than
@@ -67,8 +69,9 @@ public:
         -> QCoro::Task<std::invoke_result_t<Decode &, const QByteArray &>>
     {
         using Decoded = std::invoke_result_t<Decode &, const QByteArray &>;
-        return decodedAway<Decoded>(std::move(request), m_failure,
-                                    std::function<Decoded(const QByteArray &)>(std::move(decode)));
+        return decoded<Decoded>(std::move(request), m_failure,
+                                std::function<Decoded(const QByteArray &)>(std::move(decode)),
+                                largeAnswerBytes);
     }
     static constexpr qsizetype largeAnswerBytes = 64 * 1024;
 
@@ -87,10 +90,11 @@ private:
     [[nodiscard]] static QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request,
                                                                     FailureMapping failure);
 
+    // A body longer than `decodedAtOnce` bytes is decoded on a worker thread.
     template<typename Decoded>
     [[nodiscard]] static QCoro::Task<Decoded>
     decoded(HttpRequest request, FailureMapping failure,
-            std::function<Decoded(const QByteArray &)> decode)
+            std::function<Decoded(const QByteArray &)> decode, qsizetype decodedAtOnce)
     {
         // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
         // inside a co_await expression twice.
@@ -98,19 +102,7 @@ private:
         const auto response = co_await std::move(exchanging);
         if (!response)
             co_return fail(response.error());
-        co_return decode(response->body);
-    }
-
-    template<typename Decoded>
-    [[nodiscard]] static QCoro::Task<Decoded>
-    decodedAway(HttpRequest request, FailureMapping failure,
-                std::function<Decoded(const QByteArray &)> decode)
-    {
-        auto exchanging = exchange(std::move(request), std::move(failure)); // as in decoded()
-        const auto response = co_await std::move(exchanging);
-        if (!response)
-            co_return fail(response.error());
-        if (response->body.size() <= largeAnswerBytes)
+        if (response->body.size() <= decodedAtOnce)
             co_return decode(response->body);
         auto decoding = QtConcurrent::run(std::move(decode), response->body);
         co_return co_await std::move(decoding);
