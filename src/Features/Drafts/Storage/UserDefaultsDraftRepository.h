@@ -34,7 +34,6 @@ public:
     UserDefaultsDraftRepository(QString key, UserDefaults &defaults,
                                 Clock clock = &QDateTime::currentDateTimeUtc);
 
-    // At most the list's limit of drafts, the first ones in stored (display) order.
     // Starts decoding every account's stored snapshot and queue on worker threads, so that the
     // reads that follow (an account's hand-over reads both at once) find them decoded instead
     // of holding the window while they parse megabytes of drafts. A read of a record whose
@@ -42,6 +41,7 @@ public:
     // usual.
     void decodeInBackground();
 
+    // At most the list's limit of drafts, the first ones in stored (display) order.
     [[nodiscard]] DraftSnapshot loadSnapshot(const std::optional<QString> &ownerID) const override;
     [[nodiscard]] Result<void> saveSnapshot(const DraftSnapshot &snapshot,
                                             const std::optional<QString> &ownerID) override;
