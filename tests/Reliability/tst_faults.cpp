@@ -428,7 +428,10 @@ private Q_SLOTS:
         const QString file = home.filePath(u"Quillet.conf"_s);
         UserDefaults defaults(file);
         UserDefaultsDraftRepository repository(u"drafts"_s, defaults);
-        SyncedDraftsService service(server.url(), 500ms);
+        // Short, so that the silent server's rounds end soon; but reading up to the size cap of
+        // the 50 MB answer took longer than that in a sanitizer build on a busy machine, which
+        // then reported the time-out instead of the cap.
+        SyncedDraftsService service(server.url(), fault == Fault::hugeBody ? 5s : 500ms);
         DraftStore store(repository, &service, {});
         store.setSession(token());
         QVERIFY(server.waitForRequests(1));
