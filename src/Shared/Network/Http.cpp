@@ -23,6 +23,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcNetwork, "quillet.network", QtWarningMsg)
 
 constexpr auto cacheFolder = "/network"_L1;
+// How far the network thread reads ahead of the answer's reader (see exchange()).
+constexpr qint64 readAhead = 256 * 1024;
 // Characters besides the unreserved ones that a path keeps as they are; everything else is
 // percent-encoded.
 constexpr char pathCharacters[] = "/!$&'()*+,;=:@";
@@ -97,6 +99,10 @@ QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request, QDeadlineTimer d
             ? manager.sendCustomRequest(networkRequest, request.method)
             : manager.sendCustomRequest(networkRequest, request.method, request.body));
 
+    // The network thread reads at most this far ahead: a large answer then comes in many short
+    // reads, each a short turn of the event loop, instead of megabytes copied at once.
+    reply->setReadBufferSize(readAhead);
+
     Stop stop = Stop::None;
     QByteArray body;
     // The connections below end with this frame, so no lambda outlives what it captures.
@@ -135,13 +141,18 @@ QCoro::Task<Result<HttpResponse>> exchange(HttpRequest request, QDeadlineTimer d
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > request.maxResponseSize)
             stopWith(Stop::TooLarge);
+        else if (length.isValid())
+            body.reserve(length.toLongLong());
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &context, [&] {
         if (stop != Stop::None) {
-            reply->readAll();
+            reply->skip(reply->bytesAvailable());
             return;
         }
-        body += reply->readAll();
+        // Straight into the body, without a copy of each read in between.
+        const qsizetype at = body.size();
+        body.resize(at + reply->bytesAvailable());
+        body.resize(at + std::max<qint64>(reply->read(body.data() + at, body.size() - at), 0));
         if (body.size() > request.maxResponseSize)
             stopWith(Stop::TooLarge);
     });

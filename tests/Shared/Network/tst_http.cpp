@@ -190,6 +190,27 @@ private Q_SLOTS:
         QVERIFY(received.body == body);
     }
 
+    // A large answer arrives whole and exact although the network thread reads only a little
+    // ahead of it; one byte over the cap is refused.
+    void aLargeAnswerArrivesWhole()
+    {
+        const QByteArray body = binary(8 * 1024 * 1024);
+        TestServer server;
+        server.setAnswer("GET", u"/big"_s, TestServer::text(200, body, "application/octet-stream"));
+        auto request = requestTo(server.url(u"/big"_s), "GET");
+        request.maxResponseSize = body.size();
+        const auto response = run(request);
+        QVERIFY(response);
+        QCOMPARE(response->body.size(), body.size());
+        QVERIFY(response->body == body);
+
+        request.maxResponseSize = body.size() - 1;
+        const auto refused = run(request);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().description,
+                 u"The response is larger than %1 bytes."_s.arg(body.size() - 1));
+    }
+
     // Qt flags a failing status as a reply error too; it is still an answer.
     void everyStatusIsAnAnswer_data()
     {
