@@ -148,8 +148,16 @@ std::optional<QByteArray> UserDefaults::data(const QString &key) const
     if (key.isEmpty())
         return std::nullopt;
     const QVariant value = m_values.value(storedKey(key));
-    if (!value.isValid() || !value.canConvert<QByteArray>())
+    if (!value.isValid())
         return std::nullopt;
+    // A value edited by hand may read back from the file in another form: with a comma outside
+    // quotes, as the list of its parts. It is still a value: its text (the parts joined as the
+    // file writes them), or no bytes when it has none, so that a reader sees something it
+    // cannot read, and keeps it aside, rather than nothing it may replace.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u", "_s).toUtf8();
+    if (!value.canConvert<QByteArray>())
+        return QByteArray();
     return value.toByteArray();
 }
 
@@ -198,15 +206,18 @@ bool UserDefaults::remove(const QString &key)
 
 bool UserDefaults::keepAside(const QString &key)
 {
-    const auto value = data(key);
-    if (!value)
+    // The value as the file gave it, whatever its form, so that it is written back as it was.
+    const QVariant value = m_values.value(storedKey(key));
+    if (!value.isValid())
         return true;
     for (int number = 1;; ++number) {
-        const QString aside = backupKey(key, number);
-        const auto kept = data(aside);
-        if (!kept)
-            return setData(aside, *value);
-        if (*kept == *value)
+        const QString aside = storedKey(backupKey(key, number));
+        const QVariant kept = m_values.value(aside);
+        if (!kept.isValid()) {
+            record(aside, value);
+            return writeThrough();
+        }
+        if (kept == value)
             return true;
     }
 }

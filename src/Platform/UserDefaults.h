@@ -54,7 +54,9 @@ public:
 
     [[nodiscard]] QString filePath() const;
 
-    // The bytes stored under `key`, or nothing when the key holds no value.
+    // The bytes stored under `key`, or nothing when the key holds no value. A value that a
+    // hand-edited file holds in another form (a list, when it has a comma outside quotes) gives
+    // its text, or no bytes: it is there all the same.
     [[nodiscard]] std::optional<QByteArray> data(const QString &key) const;
     // False when the change did not reach the disk (inside a write group: always true; the
     // group's endWrites() tells).

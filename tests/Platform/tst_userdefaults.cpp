@@ -317,6 +317,34 @@ private Q_SLOTS:
         ::umask(umask);
     }
 
+    // A hand-edited value that the file gives back in another form (a comma outside quotes
+    // makes a list) is still a value: it reads as its text, and is kept aside as it was.
+    void handEditedValuesInOtherFormsAreValues()
+    {
+        {
+            QFile edited(file());
+            QVERIFY(edited.open(QIODevice::WriteOnly));
+            edited.write("[General]\n"
+                         "drafts.abc={\"drafts\": [], \"note\": 1}\n"
+                         "drafts.rect=@Rect(1 2 3 4)\n");
+        }
+        UserDefaults defaults(file());
+        QCOMPARE(defaults.data(u"drafts.abc"_s), "{drafts: [], note: 1}"_ba);
+        QCOMPARE(defaults.data(u"drafts.rect"_s), QByteArray());
+        QVERIFY(defaults.keepAside(u"drafts.abc"_s));
+        QVERIFY(defaults.keepAside(u"drafts.rect"_s));
+        QVERIFY(defaults.setData(u"drafts.abc"_s, "{}"_ba));
+        QVERIFY(defaults.setData(u"drafts.rect"_s, "{}"_ba));
+
+        UserDefaults reread(file());
+        QCOMPARE(reread.data(u"drafts.abc.backup"_s), "{drafts: [], note: 1}"_ba);
+        QCOMPARE(reread.data(u"drafts.abc"_s), "{}"_ba);
+        QFile written(file());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        QVERIFY2(text.contains("drafts.rect.backup=@Rect(1 2 3 4)"), text.constData());
+    }
+
     // A value about to be replaced because it cannot be read is copied aside first.
     void valuesKeptAside()
     {
