@@ -6,6 +6,8 @@
 // could not draw a frame. Then a click on "Drafts" in the sidebar is timed to the first frame
 // that shows the list. Run with its own configuration folder: it replaces the stored drafts.
 // Usage: quillet-bench-drafts --bundle DIR --member ID
+// With QUILLET_BENCH_STALL_LOG set, every turn of the event loop longer than 8 ms is printed as
+// it ends ("stall 12.3 ms"), to be read beside the application's own logs.
 
 #include "AppContainer.h"
 #include "BenchFigure.h"
@@ -71,7 +73,10 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, double(m_sinceLast.nsecsElapsed()) / 1e6);
+            const double turn = double(m_sinceLast.nsecsElapsed()) / 1e6;
+            if (turn > 8 && m_logs)
+                qInfo("stall %.1f ms", turn);
+            m_longest = std::max(m_longest, turn);
             m_sinceLast.restart();
         });
     }
@@ -91,6 +96,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceLast;
     double m_longest = 0;
+    const bool m_logs = qEnvironmentVariableIsSet("QUILLET_BENCH_STALL_LOG");
 };
 
 } // namespace
