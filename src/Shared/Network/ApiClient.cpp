@@ -23,9 +23,7 @@ HttpRequest ApiClient::requestTo(QByteArray method, QUrl url) const
 
 QCoro::Task<Result<void>> ApiClient::send(HttpRequest request) const
 {
-    return decoded<Result<void>>(
-        std::move(request), m_failure, [](const QByteArray &) { return Result<void>{}; },
-        std::numeric_limits<qsizetype>::max());
+    return send(std::move(request), [](const QByteArray &) { return Result<void>{}; });
 }
 
 QCoro::Task<Result<HttpResponse>> ApiClient::exchange(HttpRequest request, FailureMapping failure)

@@ -48,16 +48,16 @@ public:
     // Sends `request`. Success is any 2xx answer; its body is not read.
     [[nodiscard]] QCoro::Task<Result<void>> send(HttpRequest request) const;
 
+    // What `decode` makes of a body.
+    template<typename Decode> using DecodedBy = std::invoke_result_t<Decode &, const QByteArray &>;
+
     // Sends `request` and returns `decode(body)` of a 2xx answer. `decode` takes the body
     // (const QByteArray &) and returns a Result; a decoding error passes through as it is.
     template<typename Decode>
-    [[nodiscard]] auto send(HttpRequest request, Decode decode) const
-        -> QCoro::Task<std::invoke_result_t<Decode &, const QByteArray &>>
+    [[nodiscard]] QCoro::Task<DecodedBy<Decode>> send(HttpRequest request, Decode decode) const
     {
-        using Decoded = std::invoke_result_t<Decode &, const QByteArray &>;
-        return decoded<Decoded>(std::move(request), m_failure,
-                                std::function<Decoded(const QByteArray &)>(std::move(decode)),
-                                std::numeric_limits<qsizetype>::max());
+        return decoded(std::move(request), m_failure, std::move(decode),
+                       std::numeric_limits<qsizetype>::max());
     }
 
     // As send(request, decode), for answers that can be large: a body longer than
@@ -65,13 +65,10 @@ public:
     // it is, and the call resumes here afterwards. `decode` must use nothing but its argument
     // and what it holds by value.
     template<typename Decode>
-    [[nodiscard]] auto sendDecodingLargeAnswersAway(HttpRequest request, Decode decode) const
-        -> QCoro::Task<std::invoke_result_t<Decode &, const QByteArray &>>
+    [[nodiscard]] QCoro::Task<DecodedBy<Decode>> sendDecodingLargeAnswersAway(HttpRequest request,
+                                                                              Decode decode) const
     {
-        using Decoded = std::invoke_result_t<Decode &, const QByteArray &>;
-        return decoded<Decoded>(std::move(request), m_failure,
-                                std::function<Decoded(const QByteArray &)>(std::move(decode)),
-                                largeAnswerBytes);
+        return decoded(std::move(request), m_failure, std::move(decode), largeAnswerBytes);
     }
     static constexpr qsizetype largeAnswerBytes = 64 * 1024;
 
@@ -91,10 +88,9 @@ private:
                                                                     FailureMapping failure);
 
     // A body longer than `decodedAtOnce` bytes is decoded on a worker thread.
-    template<typename Decoded>
-    [[nodiscard]] static QCoro::Task<Decoded>
-    decoded(HttpRequest request, FailureMapping failure,
-            std::function<Decoded(const QByteArray &)> decode, qsizetype decodedAtOnce)
+    template<typename Decode>
+    [[nodiscard]] static QCoro::Task<DecodedBy<Decode>>
+    decoded(HttpRequest request, FailureMapping failure, Decode decode, qsizetype decodedAtOnce)
     {
         // Started outside the co_await: GCC 12 may destroy the temporaries of a coroutine call
         // inside a co_await expression twice.
